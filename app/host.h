@@ -1,0 +1,124 @@
+#pragma once
+// The host layer: every operation the program needs from the operating system
+// and the desktop. One implementation file per platform; everything here speaks
+// UTF-8.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+// ---- Time, files, folders -------------------------------------------------
+
+struct HostTime {
+    int hour;
+    int minute;
+    int second;
+};
+HostTime host_time_of_day();
+
+// True for any existing file or folder.
+bool host_path_exists(const char* path);
+
+// Opens a file with a C stdio mode ("r", "w", "a", "rb", ...). Text modes give
+// CR LF on disk where the platform does that.
+FILE* host_fopen(const char* path, const char* mode);
+bool host_seek64(FILE* file, int64_t offset, int whence);
+int64_t host_tell64(FILE* file);
+
+// Replaces target by source in one step (both in the same folder).
+bool host_replace_file(const char* source, const char* target);
+bool host_remove_file(const char* path);
+
+// Creates one folder level. An existing folder is no error.
+bool host_create_folder(const char* path);
+
+// The folder that holds the emulator's user folder "PCSX2": the Documents
+// folder on Windows, the XDG configuration folder on Linux.
+bool host_documents_folder(char* out, size_t cap);
+
+char host_path_separator();
+
+// Absolute form of a path against the working directory; the file need not exist.
+bool host_full_path(const char* path, char* out, size_t cap);
+
+// Looks a bare executable name up the host's standard way.
+bool host_find_executable(const char* name, char* out, size_t cap);
+
+// ---- Dialogs ----------------------------------------------------------------
+
+enum class HostBoxKind { Warning, Error, Question };
+
+// Modal box without owner. Returns true only when a question was answered Yes;
+// OK boxes return false.
+bool host_message_box(HostBoxKind kind, const char* title, const char* text);
+
+struct HostFileFilter {
+    const char* label;
+    const char* patterns;  // ";"-separated, as "pcsx2*.exe;*.exe"
+};
+
+// Option bits of the open-file dialog, with the values of the Win32 dialog.
+enum : uint32_t {
+    kFileDialogHideReadOnly = 0x00000004,
+    kFileDialogNoChangeDir = 0x00000008,
+    kFileDialogEnableHook = 0x00000020,
+    kFileDialogPathMustExist = 0x00000800,
+    kFileDialogFileMustExist = 0x00001000,
+    kFileDialogExplorer = 0x00080000,
+    kFileDialogDontAddToRecent = 0x02000000,
+};
+
+struct HostFileDialog {
+    uint64_t owner;  // native window id of the owner, 0 for none
+    const char* title;
+    const HostFileFilter* filters;
+    int filter_count;
+    const char* initial_name;  // may be null
+    uint32_t options;
+};
+
+// Modal open-file dialog. True with a non-empty path in out; false when cancelled.
+bool host_open_file_dialog(const HostFileDialog& dialog, char* out, size_t cap);
+
+// Tests replace the modal operations so that nothing blocks; null restores them.
+struct HostDialogDouble {
+    bool (*message_box)(HostBoxKind kind, const char* title, const char* text);
+    bool (*open_file_dialog)(const HostFileDialog& dialog, char* out, size_t cap);
+};
+void host_set_dialog_double(const HostDialogDouble* dialogs);
+
+// ---- Processes and threads -------------------------------------------------
+
+struct HostProcess {
+    uint32_t pid;
+    uint64_t handle;  // process handle where the platform has one
+    uint64_t thread;  // primary thread handle where the platform has one
+};
+
+// Starts a program. Hosts that take one command line use command_line; hosts
+// that take an argument vector use argv (null-terminated). Both carry the same
+// tokens. On failure *error holds the host's error number.
+bool host_start_process(const char* command_line, const char* const* argv, HostProcess* process,
+                        uint32_t* error);
+
+// Waits without limit, then returns the exit code (128 + signal for a signal
+// death where signals exist, 0 when none is known) and releases the handles.
+uint32_t host_wait_process(HostProcess* process);
+
+// Runs fn(arg) on a detached thread.
+bool host_start_thread(void (*fn)(uint32_t), uint32_t arg);
+
+void host_pause_ms(int milliseconds);
+
+// ---- Top-level windows of the desktop ---------------------------------------
+
+using HostWindow = uint64_t;
+
+// Visits every top-level window until visit returns false. Without a desktop
+// connection no window is visited.
+void host_enum_windows(bool (*visit)(HostWindow window, void* context), void* context);
+uint32_t host_window_process_id(HostWindow window);
+bool host_window_visible(HostWindow window);
+// Title in UTF-8, cut to fit; "" when it has none.
+void host_window_title(HostWindow window, char* out, size_t cap);
+bool host_set_window_title(HostWindow window, const char* title);

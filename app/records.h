@@ -1,0 +1,57 @@
+#pragma once
+// Records that cross the subsystems: the player's settings, what the launcher
+// hands to a game run, and what a disc inspection found.
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr size_t kPathCapacity = 260;     // every path buffer of the program
+constexpr size_t kIsoPathCapacity = 512;  // the entry's image path and LaunchRequest::iso_path
+constexpr size_t kLogMessageCapacity = 512;
+
+// Field order is the key order of settings.toml.
+struct LauncherSettings {
+    int32_t fullscreen;
+    int32_t render_scale;
+    int32_t aspect_ratio;
+    int32_t vsync;
+    int32_t refresh_rate;
+    int32_t texture_filtering;
+    int32_t deinterlace_mode;
+    int32_t fps_patch_60;
+    int32_t volume_master;
+    int32_t volume_bgm;
+    int32_t volume_sfx;
+    int32_t volume_voices;
+    int32_t audio_surround;
+    int32_t controller_type;
+    int32_t deadzone_pct;
+    int32_t rumble_enabled;
+    int32_t recomp_backend;
+    int32_t recomp_vu_recompiler;
+};
+
+struct LaunchRequest {
+    LauncherSettings settings;
+    char iso_path[kIsoPathCapacity];
+};
+
+struct DiscInfo {
+    uint8_t valid;
+    char system_id[33];
+    char volume_id[33];
+    uint64_t image_size;
+    uint32_t volume_blocks;
+    char boot2[128];
+    char version[32];
+    char video_mode[16];
+    char serial[32];
+    char title[128];
+    char region[64];
+    uint32_t boot_size;
+    uint32_t boot_entry;
+    uint8_t has_game_dir;
+    uint8_t has_game_wad;
+    uint64_t game_wad_size;
+    char status[256];
+};

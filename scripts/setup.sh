@@ -1,0 +1,34 @@
+# Shared set-up of scripts/run and scripts/test: Debian packages and the fonts.
+# Sourced, not run.
+
+ZELTOR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# Installs the named Debian packages that are missing, as root or through sudo.
+zeltor_install_packages() {
+    local missing=()
+    local pkg
+    for pkg in "$@"; do
+        dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed' || missing+=("$pkg")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    "${sudo[@]}" apt-get update -qq || return 1
+    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null || return 1
+}
+
+ZELTOR_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libimgui-dev libstb-dev libx11-dev
+    libgl-dev fonts-lato)
+ZELTOR_RUN_PACKAGES=(zenity)
+ZELTOR_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev xvfb xauth x11-utils xdotool genisoimage xorriso
+    openbox procps)
+
+# The launcher loads its fonts from assets/fonts; we link Debian's Lato rather
+# than ship font files.
+zeltor_link_fonts() {
+    local dir="$ZELTOR_ROOT/assets/fonts"
+    mkdir -p "$dir"
+    ln -sf /usr/share/fonts/truetype/lato/Lato-Bold.ttf "$dir/LatoLatin-Bold.ttf"
+    ln -sf /usr/share/fonts/truetype/lato/Lato-Regular.ttf "$dir/LatoLatin-Regular.ttf"
+}

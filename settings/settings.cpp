@@ -1,0 +1,172 @@
+#include "settings/settings.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "app/host.h"
+#include "app/text.h"
+
+const SettingKey kSettingKeys[kSettingCount] = {
+    {"fullscreen", &LauncherSettings::fullscreen, 1},
+    {"render_scale", &LauncherSettings::render_scale, 6},
+    {"aspect_ratio", &LauncherSettings::aspect_ratio, 0},
+    {"vsync", &LauncherSettings::vsync, 1},
+    {"refresh_rate", &LauncherSettings::refresh_rate, 0},
+    {"texture_filtering", &LauncherSettings::texture_filtering, 1},
+    {"deinterlace_mode", &LauncherSettings::deinterlace_mode, 0},
+    {"fps_patch_60", &LauncherSettings::fps_patch_60, 1},
+    {"volume_master", &LauncherSettings::volume_master, 100},
+    {"volume_bgm", &LauncherSettings::volume_bgm, 90},
+    {"volume_sfx", &LauncherSettings::volume_sfx, 95},
+    {"volume_voices", &LauncherSettings::volume_voices, 100},
+    {"audio_surround", &LauncherSettings::audio_surround, 1},
+    {"controller_type", &LauncherSettings::controller_type, 0},
+    {"deadzone_pct", &LauncherSettings::deadzone_pct, 10},
+    {"rumble_enabled", &LauncherSettings::rumble_enabled, 1},
+    {"recomp_backend", &LauncherSettings::recomp_backend, 0},
+    {"recomp_vu_recompiler", &LauncherSettings::recomp_vu_recompiler, 1},
+};
+
+namespace {
+
+constexpr const char* kSettingsComment = "# Zeltor: Vornhal - Quillox Settings";
+
+// The image names a player is likely to have, tried when no file names one.
+constexpr const char* kKnownImageNames[] = {
+    "Zeltor - Vornhal (Europe) (En,Fr,De,Es,It).iso",
+    "Zeltor - Vornhal.iso",
+    "Zeltor.iso",
+    "disc/Zeltor - Vornhal (Europe) (En,Fr,De,Es,It).iso",
+    "iso/Zeltor - Vornhal (Europe) (En,Fr,De,Es,It).iso",
+};
+
+bool is_blank(char c) { return c == ' ' || c == '\t'; }
+bool is_line_end(char c) { return c == '\0' || c == '\n' || c == '\r'; }
+
+const char* skip_blanks(const char* p) {
+    while (is_blank(*p)) ++p;
+    return p;
+}
+
+// "key", blanks, "=", blanks: returns where the value starts, or null.
+const char* match_key(const char* line, const char* key) {
+    size_t len = strlen(key);
+    if (strncmp(line, key, len) != 0) return nullptr;
+    const char* p = skip_blanks(line + len);
+    if (*p != '=') return nullptr;
+    return skip_blanks(p + 1);
+}
+
+// A decimal integer with an optional sign; what follows it does not matter.
+// A number outside the 32-bit range is no value for a 32-bit field.
+bool parse_int(const char* p, int32_t* out) {
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    if (*p < '0' || *p > '9') return false;
+    int64_t value = 0;
+    while (*p >= '0' && *p <= '9') {
+        value = value * 10 + (*p++ - '0');
+        if (value > static_cast<int64_t>(INT32_MAX) + 1) return false;
+    }
+    if (negative) value = -value;
+    if (value < INT32_MIN || value > INT32_MAX) return false;
+    *out = static_cast<int32_t>(value);
+    return true;
+}
+
+// Quoted values run to the next double quote and may hold blanks; unquoted ones
+// end at the first blank. Longer values than the path buffer are cut.
+void read_path_value(const char* value, char* out, size_t cap) {
+    if (*value == '"') {
+        const char* start = value + 1;
+        const char* end = start;
+        while (*end != '"' && !is_line_end(*end)) ++end;
+        copy_text_n(out, cap, start, static_cast<size_t>(end - start));
+        return;
+    }
+    const char* end = value;
+    while (!is_blank(*end) && !is_line_end(*end)) ++end;
+    copy_text_n(out, cap, value, static_cast<size_t>(end - value));
+}
+
+void apply_settings_line(const char* line, LauncherSettings* settings, char* resolved, size_t cap) {
+    for (const SettingKey& k : kSettingKeys) {
+        const char* value = match_key(line, k.key);
+        int32_t number = 0;
+        if (value && parse_int(value, &number)) {
+            settings->*k.field = number;
+            return;
+        }
+    }
+    const char* value = match_key(line, "iso_path");
+    if (!value) return;
+    char found[kPathCapacity];
+    read_path_value(value, found, sizeof found);
+    if (found[0]) copy_text(resolved, cap, found);
+}
+
+void read_settings_file(LauncherSettings* settings, char* resolved, size_t cap) {
+    FILE* file = host_fopen(kSettingsFile, "r");
+    if (!file) return;
+    char line[512];
+    while (fgets(line, sizeof line, file)) apply_settings_line(line, settings, resolved, cap);
+    fclose(file);
+}
+
+void read_disc_file(char* resolved, size_t cap) {
+    FILE* file = host_fopen(kDiscFile, "r");
+    if (!file) return;
+    char line[kPathCapacity];
+    if (fgets(line, sizeof line, file)) {
+        size_t len = strlen(line);
+        while (len > 0 && strchr("\t\n\r \"", line[len - 1])) line[--len] = '\0';
+        const char* start = line;
+        while (*start == '\t' || *start == ' ' || *start == '"') ++start;
+        if (*start) copy_text(resolved, cap, start);
+    }
+    fclose(file);
+}
+
+}  // namespace
+
+LauncherSettings default_settings() {
+    LauncherSettings settings;
+    for (const SettingKey& k : kSettingKeys) settings.*k.field = k.default_value;
+    return settings;
+}
+
+void load_settings(LauncherSettings* settings, char* path, size_t capacity) {
+    LauncherSettings loaded = default_settings();
+    char resolved[kPathCapacity] = "";
+    read_settings_file(&loaded, resolved, sizeof resolved);
+    if (!resolved[0]) read_disc_file(resolved, sizeof resolved);
+    if (!resolved[0]) {
+        for (const char* name : kKnownImageNames) {
+            if (host_path_exists(name)) {
+                copy_text(resolved, sizeof resolved, name);
+                break;
+            }
+        }
+    }
+    if (settings) *settings = loaded;
+    if (resolved[0] && path && capacity > 0) copy_text(path, capacity, resolved);
+}
+
+void save_settings(const LauncherSettings* settings, const char* path) {
+    bool has_path = path && path[0];
+    FILE* file = settings ? host_fopen(kSettingsFile, "w") : nullptr;
+    if (file) {
+        fprintf(file, "%s\n", kSettingsComment);
+        for (const SettingKey& k : kSettingKeys) fprintf(file, "%s = %d\n", k.key, static_cast<int>(settings->*k.field));
+        if (has_path) fprintf(file, "iso_path = \"%s\"\n", path);
+        fclose(file);
+    }
+    if (has_path) {
+        FILE* disc = host_fopen(kDiscFile, "w");
+        if (disc) {
+            fprintf(disc, "%s\n", path);
+            fclose(disc);
+        }
+    }
+}

@@ -1,0 +1,184 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+#include "app/host.h"
+#include "app/records.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class HostTest : public TempDirTest {};
+
+// Restores an environment variable when the test ends.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        const char* old = getenv(name);
+        had_ = old != nullptr;
+        if (had_) old_ = old;
+        if (value) {
+            setenv(name, value, 1);
+        } else {
+            unsetenv(name);
+        }
+    }
+    ~ScopedEnv() {
+        if (had_) {
+            setenv(name_.c_str(), old_.c_str(), 1);
+        } else {
+            unsetenv(name_.c_str());
+        }
+    }
+
+private:
+    std::string name_, old_;
+    bool had_ = false;
+};
+
+TEST_F(HostTest, WithoutADisplayABoxGoesToStandardErrorAndAQuestionIsNo) {
+    // In a child, so that the real SDL box is tried with no display at all.
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        unsetenv("DISPLAY");
+        unsetenv("WAYLAND_DISPLAY");
+        int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(err, STDERR_FILENO);
+        bool yes = host_message_box(HostBoxKind::Question, "Zeltor: Localizar Motor Gráfico",
+                                    "¿Deseas buscar manualmente el archivo 'pcsx2-qt.exe' en tu equipo?");
+        bool ok = host_message_box(HostBoxKind::Error, "Error de Ejecución", "Fallo al iniciar el juego Zeltor.");
+        _exit(yes || ok ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    std::string err = read_file("stderr.txt");
+    EXPECT_NE(err.find("Zeltor: Localizar Motor Gráfico\n\n"
+                       "¿Deseas buscar manualmente el archivo 'pcsx2-qt.exe' en tu equipo?\n"),
+              std::string::npos)
+        << err;
+    EXPECT_NE(err.find("Error de Ejecución\n\nFallo al iniciar el juego Zeltor.\n"), std::string::npos) << err;
+}
+
+TEST_F(HostTest, PathExistsForFilesAndFoldersOnly) {
+    write_file("file.iso", "x");
+    fs::create_directory("folder");
+    EXPECT_TRUE(host_path_exists("file.iso"));
+    EXPECT_TRUE(host_path_exists("folder"));
+    EXPECT_TRUE(host_path_exists(path("file.iso").c_str()));
+    EXPECT_FALSE(host_path_exists("missing.iso"));
+    EXPECT_FALSE(host_path_exists(""));
+    EXPECT_FALSE(host_path_exists(nullptr));
+}
+
+TEST_F(HostTest, FullPathFoldsDotsLexically) {
+    const std::string cwd = fs::current_path().string();
+    struct Case {
+        const char* in;
+        std::string out;
+    } cases[] = {
+        {"game.iso", cwd + "/game.iso"},
+        {"./a/./b/../game.iso", cwd + "/a/game.iso"},
+        {"/x/y/../../z.iso", "/z.iso"},
+        {"/../../z.iso", "/z.iso"},
+        {"/a//b/", "/a/b"},
+        {"/", "/"},
+        {"dir with blank/\"quoted\".iso", cwd + "/dir with blank/\"quoted\".iso"},
+    };
+    for (const Case& c : cases) {
+        char out[kPathCapacity];
+        ASSERT_TRUE(host_full_path(c.in, out, sizeof out)) << c.in;
+        EXPECT_EQ(std::string(out), c.out) << c.in;
+    }
+    char small[8];
+    EXPECT_FALSE(host_full_path("/a/long/path", small, sizeof small));
+    EXPECT_FALSE(host_full_path("", small, sizeof small));
+}
+
+TEST_F(HostTest, ExecutableSearchTakesTheFirstExecutableRegularFileOnPath) {
+    fs::create_directories("folder_only/pcsx2-qt");  // a folder of that name is passed over
+    fs::create_directories("not_exec");
+    write_file("not_exec/pcsx2-qt", "#!/bin/sh\n");
+    chmod("not_exec/pcsx2-qt", 0644);
+    fs::create_directories("bin");
+    write_file("bin/pcsx2-qt", "#!/bin/sh\n");
+    chmod("bin/pcsx2-qt", 0755);
+    std::string path_var = path("folder_only") + ":" + path("not_exec") + ":" + path("bin");
+    ScopedEnv env("PATH", path_var.c_str());
+    char out[kPathCapacity];
+    // Root may run any file with an execute bit; not_exec has none, so it is passed over either way.
+    ASSERT_TRUE(host_find_executable("pcsx2-qt", out, sizeof out));
+    EXPECT_EQ(std::string(out), path("bin/pcsx2-qt"));
+    EXPECT_FALSE(host_find_executable("pcsx2", out, sizeof out));
+    char small[4];
+    EXPECT_FALSE(host_find_executable("pcsx2-qt", small, sizeof small));
+}
+
+TEST_F(HostTest, DocumentsFolderIsTheXdgConfigFolder) {
+    char out[kPathCapacity];
+    {
+        ScopedEnv xdg("XDG_CONFIG_HOME", "/custom/config");
+        ScopedEnv home("HOME", "/home/player");
+        ASSERT_TRUE(host_documents_folder(out, sizeof out));
+        EXPECT_STREQ(out, "/custom/config");
+    }
+    {
+        ScopedEnv xdg("XDG_CONFIG_HOME", "");
+        ScopedEnv home("HOME", "/home/player");
+        ASSERT_TRUE(host_documents_folder(out, sizeof out));
+        EXPECT_STREQ(out, "/home/player/.config");
+    }
+    {
+        ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
+        ScopedEnv home("HOME", nullptr);
+        EXPECT_FALSE(host_documents_folder(out, sizeof out));
+    }
+    {
+        ScopedEnv xdg("XDG_CONFIG_HOME", std::string(300, 'c').c_str());
+        EXPECT_FALSE(host_documents_folder(out, sizeof out));
+    }
+}
+
+TEST_F(HostTest, CreateFolderMakesOneLevelAndAcceptsAnExistingOne) {
+    EXPECT_TRUE(host_create_folder("PCSX2"));
+    EXPECT_TRUE(fs::is_directory("PCSX2"));
+    EXPECT_TRUE(host_create_folder("PCSX2"));
+    EXPECT_FALSE(host_create_folder("missing/parent"));
+}
+
+TEST_F(HostTest, ReplaceFileSwapsContentInOneStep) {
+    write_file("PCSX2.ini", "old");
+    write_file("PCSX2.ini.tmp", "new");
+    EXPECT_TRUE(host_replace_file("PCSX2.ini.tmp", "PCSX2.ini"));
+    EXPECT_EQ(read_file("PCSX2.ini"), "new");
+    EXPECT_FALSE(fs::exists("PCSX2.ini.tmp"));
+}
+
+TEST_F(HostTest, LargeSeeksWorkOnSparseFiles) {
+    {
+        std::FILE* f = host_fopen("big.bin", "wb");
+        ASSERT_NE(f, nullptr);
+        std::fclose(f);
+    }
+    fs::resize_file("big.bin", 4294967296ull + 10);
+    std::FILE* f = host_fopen("big.bin", "rb");
+    ASSERT_NE(f, nullptr);
+    EXPECT_TRUE(host_seek64(f, 0, SEEK_END));
+    EXPECT_EQ(host_tell64(f), 4294967306ll);
+    EXPECT_TRUE(host_seek64(f, 4294967296ll, SEEK_SET));
+    EXPECT_EQ(host_tell64(f), 4294967296ll);
+    std::fclose(f);
+}
+
+}  // namespace

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+
+#include "settings/settings.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class SettingsTest : public TempDirTest {};
+
+const char kDefaultsFile[] =
+    "# Zeltor: Vornhal - Quillox Settings\n"
+    "fullscreen = 1\n"
+    "render_scale = 6\n"
+    "aspect_ratio = 0\n"
+    "vsync = 1\n"
+    "refresh_rate = 0\n"
+    "texture_filtering = 1\n"
+    "deinterlace_mode = 0\n"
+    "fps_patch_60 = 1\n"
+    "volume_master = 100\n"
+    "volume_bgm = 90\n"
+    "volume_sfx = 95\n"
+    "volume_voices = 100\n"
+    "audio_surround = 1\n"
+    "controller_type = 0\n"
+    "deadzone_pct = 10\n"
+    "rumble_enabled = 1\n"
+    "recomp_backend = 0\n"
+    "recomp_vu_recompiler = 1\n";
+
+bool same_settings(const LauncherSettings& a, const LauncherSettings& b) {
+    for (const SettingKey& k : kSettingKeys)
+        if (a.*k.field != b.*k.field) return false;
+    return true;
+}
+
+TEST_F(SettingsTest, NothingOnDiskGivesDefaultsAndLeavesTheBufferAlone) {
+    LauncherSettings s;
+    memset(&s, 0x5a, sizeof s);
+    char path[kPathCapacity] = "previous/path.iso";
+    load_settings(&s, path, sizeof path);
+    EXPECT_TRUE(same_settings(s, default_settings()));
+    EXPECT_STREQ(path, "previous/path.iso");
+}
+
+struct LineCase {
+    const char* line;
+    const char* key;  // field expected to change, or null for none
+    int32_t value;
+};
+
+class SettingsLineTest : public SettingsTest, public ::testing::WithParamInterface<LineCase> {};
+
+TEST_P(SettingsLineTest, OneLineSetsOneFieldOrNone) {
+    const LineCase& c = GetParam();
+    write_file("settings.toml", std::string(c.line) + "\n");
+    LauncherSettings s;
+    load_settings(&s, nullptr, 0);
+    LauncherSettings expected = default_settings();
+    if (c.key) {
+        for (const SettingKey& k : kSettingKeys)
+            if (std::string(k.key) == c.key) expected.*k.field = c.value;
+    }
+    EXPECT_TRUE(same_settings(s, expected)) << "line: " << c.line;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SettingsLineTest,
+    ::testing::Values(LineCase{"render_scale = 3", "render_scale", 3},
+                      LineCase{"render_scale=4", "render_scale", 4},
+                      LineCase{"render_scale\t=\t2", "render_scale", 2},
+                      LineCase{"  render_scale = 3", nullptr, 0},  // leading blank: not a key line
+                      LineCase{"\trender_scale = 3", nullptr, 0},
+                      LineCase{"Render_scale = 3", nullptr, 0},
+                      LineCase{"render_scale = 5 # comment", "render_scale", 5},
+                      LineCase{"render_scale = 5abc", "render_scale", 5},
+                      LineCase{"deadzone_pct = -5", "deadzone_pct", -5},
+                      LineCase{"deadzone_pct = +7", "deadzone_pct", 7},
+                      LineCase{"volume_master = 250", "volume_master", 250},
+                      LineCase{"volume_master = loud", nullptr, 0},
+                      LineCase{"volume_master = ", nullptr, 0},
+                      LineCase{"volume_master = - 5", nullptr, 0},
+                      LineCase{"volume_master 5", nullptr, 0},
+                      LineCase{"volume_masterx = 5", nullptr, 0},
+                      LineCase{"fullscreen = -2147483648", "fullscreen", INT32_MIN},
+                      LineCase{"fullscreen = 2147483647", "fullscreen", INT32_MAX},
+                      LineCase{"fullscreen = 2147483648", nullptr, 0},
+                      LineCase{"fullscreen = 99999999999999999999", nullptr, 0},
+                      LineCase{"recomp_vu_recompiler = 0\r", "recomp_vu_recompiler", 0},
+                      LineCase{"[section]", nullptr, 0},
+                      LineCase{"engine_path = \"/usr/bin/pcsx2\"", nullptr, 0}));
+
+TEST_F(SettingsTest, LaterLineWinsAndEveryKeyIsRead) {
+    write_file("settings.toml",
+               "fullscreen = 0\nrender_scale = 2\naspect_ratio = 1\nvsync = 0\nrefresh_rate = 144\n"
+               "texture_filtering = 2\ndeinterlace_mode = 2\nfps_patch_60 = 0\nvolume_master = 1\n"
+               "volume_bgm = 2\nvolume_sfx = 3\nvolume_voices = 4\naudio_surround = 0\ncontroller_type = 3\n"
+               "deadzone_pct = 30\nrumble_enabled = 0\nrecomp_backend = 2\nrecomp_vu_recompiler = 0\n"
+               "render_scale = 8\n");
+    LauncherSettings s;
+    load_settings(&s, nullptr, 0);
+    const int32_t expected[kSettingCount] = {0, 8, 1, 0, 144, 2, 2, 0, 1, 2, 3, 4, 0, 3, 30, 0, 2, 0};
+    for (int i = 0; i < kSettingCount; ++i) EXPECT_EQ(s.*kSettingKeys[i].field, expected[i]) << kSettingKeys[i].key;
+}
+
+struct PathCase {
+    const char* settings;  // content of settings.toml, or null for none
+    const char* disc;      // content of disc.cfg, or null for none
+    const char* expected;  // resolved path, or null for "buffer untouched"
+};
+
+class SettingsPathTest : public SettingsTest, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(SettingsPathTest, ImagePathResolution) {
+    const PathCase& c = GetParam();
+    if (c.settings) write_file("settings.toml", c.settings);
+    if (c.disc) write_file("disc.cfg", c.disc);
+    char path[kPathCapacity] = "untouched";
+    LauncherSettings s;
+    load_settings(&s, path, sizeof path);
+    EXPECT_STREQ(path, c.expected ? c.expected : "untouched")
+        << "settings: " << (c.settings ? c.settings : "(none)") << " disc: " << (c.disc ? c.disc : "(none)");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, SettingsPathTest,
+    ::testing::Values(
+        PathCase{"iso_path = \"/games/Zeltor Vornhal.iso\"\n", nullptr, "/games/Zeltor Vornhal.iso"},
+        PathCase{"iso_path=\"/games/a b.iso\"\n", nullptr, "/games/a b.iso"},
+        PathCase{"iso_path = /games/Zeltor Vornhal.iso\n", nullptr, "/games/Zeltor"},
+        PathCase{"iso_path = /games/z.iso\r\n", nullptr, "/games/z.iso"},
+        PathCase{"iso_path = \"/games/unclosed.iso\n", nullptr, "/games/unclosed.iso"},
+        PathCase{"iso_path = \"\"\n", "/from/disc.iso\n", "/from/disc.iso"},
+        PathCase{" iso_path = /x.iso\n", nullptr, nullptr},
+        PathCase{"iso_path = /first.iso\niso_path = /second.iso\n", nullptr, "/second.iso"},
+        PathCase{"iso_path = \"/from/settings.iso\"\n", "/from/disc.iso\n", "/from/settings.iso"},
+        PathCase{nullptr, "\"/quoted/path.iso\"\r\n", "/quoted/path.iso"},
+        PathCase{nullptr, " \t\"/lead/blank.iso\" \t\r\n", "/lead/blank.iso"},
+        PathCase{nullptr, "/plain.iso", "/plain.iso"},
+        PathCase{nullptr, "/two.iso\n/lines.iso\n", "/two.iso"},
+        PathCase{nullptr, " \t\"\r\n", nullptr},
+        PathCase{nullptr, "", nullptr},
+        PathCase{"# only a comment\n", nullptr, nullptr}));
+
+TEST_F(SettingsTest, KnownImageNamesInOrderFoldersCount) {
+    char path[kPathCapacity] = "untouched";
+    fs::create_directories("iso/Zeltor - Vornhal (Europe) (En,Fr,De,Es,It).iso");  // a folder counts
+    load_settings(nullptr, path, sizeof path);
+    EXPECT_STREQ(path, "iso/Zeltor - Vornhal (Europe) (En,Fr,De,Es,It).iso");
+
+    fs::create_directories("disc");
+    write_file("disc/Zeltor - Vornhal (Europe) (En,Fr,De,Es,It).iso", "x");
+    load_settings(nullptr, path, sizeof path);
+    EXPECT_STREQ(path, "disc/Zeltor - Vornhal (Europe) (En,Fr,De,Es,It).iso");
+
+    write_file("Zeltor.iso", "x");
+    load_settings(nullptr, path, sizeof path);
+    EXPECT_STREQ(path, "Zeltor.iso");
+
+    write_file("Zeltor - Vornhal.iso", "x");
+    load_settings(nullptr, path, sizeof path);
+    EXPECT_STREQ(path, "Zeltor - Vornhal.iso");
+
+    write_file("Zeltor - Vornhal (Europe) (En,Fr,De,Es,It).iso", "x");
+    load_settings(nullptr, path, sizeof path);
+    EXPECT_STREQ(path, "Zeltor - Vornhal (Europe) (En,Fr,De,Es,It).iso");
+}
+
+TEST_F(SettingsTest, PathsAreCutToTheBufferAndTheResolvedLength) {
+    const std::string long_path = "/" + std::string(400, 'a');
+    write_file("settings.toml", "iso_path = \"" + long_path + "\"\n");
+    char path[kPathCapacity];
+    load_settings(nullptr, path, sizeof path);
+    EXPECT_EQ(std::string(path), long_path.substr(0, 259));
+
+    char tiny[1] = {'x'};
+    load_settings(nullptr, tiny, sizeof tiny);
+    EXPECT_EQ(tiny[0], '\0');
+
+    char small[8];
+    load_settings(nullptr, small, sizeof small);
+    EXPECT_STREQ(small, "/aaaaaa");
+
+    // A zero capacity is never written.
+    char untouched[4] = "abc";
+    load_settings(nullptr, untouched, 0);
+    EXPECT_STREQ(untouched, "abc");
+}
+
+TEST_F(SettingsTest, LongLinesAreReadInPieces) {
+    // 511 characters fill a piece; the rest of the line is read as a line of its own.
+    std::string line = std::string(511 - 10, '#') + "0123456789" + "render_scale = 3\n";
+    write_file("settings.toml", line);
+    LauncherSettings s;
+    load_settings(&s, nullptr, 0);
+    EXPECT_EQ(s.render_scale, 3);
+}
+
+TEST_F(SettingsTest, SaveWritesTheExactFileAndRoundTrips) {
+    LauncherSettings s = default_settings();
+    save_settings(&s, nullptr);
+    EXPECT_EQ(read_file("settings.toml"), kDefaultsFile);
+    EXPECT_FALSE(fs::exists("disc.cfg"));
+
+    s.render_scale = 3;
+    s.deadzone_pct = -5;
+    s.refresh_rate = 75;
+    save_settings(&s, "/games/Zeltor - Vornhal.iso");
+    std::string expected = kDefaultsFile;
+    expected.replace(expected.find("render_scale = 6"), 16, "render_scale = 3");
+    expected.replace(expected.find("deadzone_pct = 10"), 17, "deadzone_pct = -5");
+    expected.replace(expected.find("refresh_rate = 0"), 16, "refresh_rate = 75");
+    expected += "iso_path = \"/games/Zeltor - Vornhal.iso\"\n";
+    EXPECT_EQ(read_file("settings.toml"), expected);
+    EXPECT_EQ(read_file("disc.cfg"), "/games/Zeltor - Vornhal.iso\n");
+
+    LauncherSettings loaded;
+    char path[kPathCapacity] = "";
+    load_settings(&loaded, path, sizeof path);
+    EXPECT_TRUE(same_settings(loaded, s));
+    EXPECT_STREQ(path, "/games/Zeltor - Vornhal.iso");
+}
+
+TEST_F(SettingsTest, EmptyPathSaveKeepsTheOlderDiscFile) {
+    LauncherSettings s = default_settings();
+    save_settings(&s, "/older.iso");
+    save_settings(&s, "");
+    EXPECT_EQ(read_file("settings.toml"), kDefaultsFile);
+    EXPECT_EQ(read_file("disc.cfg"), "/older.iso\n");
+    char path[kPathCapacity] = "";
+    load_settings(nullptr, path, sizeof path);
+    EXPECT_STREQ(path, "/older.iso");
+}
+
+TEST_F(SettingsTest, EnginePathLinesSurviveLoadsAndVanishWithASave) {
+    LauncherSettings s = default_settings();
+    s.vsync = 0;
+    save_settings(&s, nullptr);
+    std::string with_engine = read_file("settings.toml") + "engine_path = \"/opt/pcsx2/pcsx2-qt\"\n";
+    write_file("settings.toml", with_engine);
+
+    LauncherSettings loaded;
+    load_settings(&loaded, nullptr, 0);
+    EXPECT_EQ(loaded.vsync, 0);
+    EXPECT_EQ(read_file("settings.toml"), with_engine);
+
+    save_settings(&loaded, nullptr);
+    EXPECT_EQ(read_file("settings.toml").find("engine_path"), std::string::npos);
+}
+
+TEST_F(SettingsTest, AFileThatCannotBeWrittenDoesNotStopTheOther) {
+    fs::create_directories("settings.toml");  // a folder in the way: cannot be opened for writing
+    LauncherSettings s = default_settings();
+    save_settings(&s, "/still/written.iso");
+    EXPECT_EQ(read_file("disc.cfg"), "/still/written.iso\n");
+}
+
+}  // namespace
