@@ -255,7 +255,16 @@ bool host_seek64(FILE* file, int64_t offset, int whence) {
 
 int64_t host_tell64(FILE* file) { return static_cast<int64_t>(ftello(file)); }
 
-bool host_replace_file(const char* source, const char* target) { return rename(source, target) == 0; }
+bool host_replace_file(const char* source, const char* target) {
+    // The new content must be on disk before it takes the old name (as
+    // MOVEFILE_WRITE_THROUGH does on Windows); otherwise a crash right after
+    // the rename can leave an empty file where the old one was.
+    int fd = open(source, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool synced = fsync(fd) == 0;
+    close(fd);
+    return synced && rename(source, target) == 0;
+}
 
 bool host_remove_file(const char* path) { return remove(path) == 0; }
 

@@ -97,7 +97,7 @@ protected:
     // Log messages without their stamps.
     std::vector<std::string> log_lines() {
         std::vector<std::string> lines;
-        std::istringstream in(read_file("zeltor_debug.log"));
+        std::istringstream in(read_text_file("zeltor_debug.log"));
         std::string line;
         while (std::getline(in, line)) {
             EXPECT_EQ(line.rfind("[12:00:00] ", 0), 0u) << line;

@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include <filesystem>
 #include <regex>
 
@@ -37,7 +33,7 @@ TEST_F(LogTest, LinesHaveTheStampTagAndMessageAndAreAppended) {
     log_line("100% listo: %s %d %n sin formato");
     log_line("acentos: Región, ejecución — fin");
     log_line("");
-    EXPECT_EQ(read_file("zeltor_debug.log"),
+    EXPECT_EQ(read_text_file("zeltor_debug.log"),
               "[23:59:59] from an earlier run\n"
               "[09:05:03] Iniciando Zeltor: Vornhal (Quillox Native Port)...\n"
               "[09:05:03] [GAME_RUNNER] Motor grafico localizado: /usr/bin/pcsx2-qt\n"
@@ -50,7 +46,7 @@ TEST_F(LogTest, TheRealClockGivesAStampOfTheTimeOfDay) {
     log_use_clock(nullptr);
     log_line("first");
     log_line("second");
-    std::string text = read_file("zeltor_debug.log");
+    std::string text = read_text_file("zeltor_debug.log");
     std::regex line(R"(\[([01]\d|2[0-3]):[0-5]\d:[0-5]\d\] first\n\[([01]\d|2[0-3]):[0-5]\d:[0-5]\d\] second\n)");
     EXPECT_TRUE(std::regex_match(text, line)) << text;
 }
@@ -62,26 +58,7 @@ TEST_F(LogTest, AnUnwritableLogLosesTheLineAndNothingElse) {
     EXPECT_TRUE(std::filesystem::is_directory("zeltor_debug.log"));
     std::filesystem::remove("zeltor_debug.log");
     log_line("kept");
-    EXPECT_EQ(read_file("zeltor_debug.log"), "[09:05:03] kept\n");
-}
-
-TEST_F(LogTest, AReadOnlyLogFileIsLeftAsItWas) {
-    write_file("zeltor_debug.log", "old\n");
-    chmod("zeltor_debug.log", 0444);
-    chmod(dir().c_str(), 0755);
-    // Root ignores permission bits, so the write is tried by an unprivileged child.
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-        log_line("must not appear");
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_EQ(read_file("zeltor_debug.log"), "old\n");
+    EXPECT_EQ(read_text_file("zeltor_debug.log"), "[09:05:03] kept\n");
 }
 
 }  // namespace

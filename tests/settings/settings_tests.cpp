@@ -204,7 +204,7 @@ TEST_F(SettingsTest, LongLinesAreReadInPieces) {
 TEST_F(SettingsTest, SaveWritesTheExactFileAndRoundTrips) {
     LauncherSettings s = default_settings();
     save_settings(&s, nullptr);
-    EXPECT_EQ(read_file("settings.toml"), kDefaultsFile);
+    EXPECT_EQ(read_text_file("settings.toml"), kDefaultsFile);
     EXPECT_FALSE(fs::exists("disc.cfg"));
 
     s.render_scale = 3;
@@ -216,8 +216,8 @@ TEST_F(SettingsTest, SaveWritesTheExactFileAndRoundTrips) {
     expected.replace(expected.find("deadzone_pct = 10"), 17, "deadzone_pct = -5");
     expected.replace(expected.find("refresh_rate = 0"), 16, "refresh_rate = 75");
     expected += "iso_path = \"/games/Zeltor - Vornhal.iso\"\n";
-    EXPECT_EQ(read_file("settings.toml"), expected);
-    EXPECT_EQ(read_file("disc.cfg"), "/games/Zeltor - Vornhal.iso\n");
+    EXPECT_EQ(read_text_file("settings.toml"), expected);
+    EXPECT_EQ(read_text_file("disc.cfg"), "/games/Zeltor - Vornhal.iso\n");
 
     LauncherSettings loaded;
     char path[kPathCapacity] = "";
@@ -230,8 +230,8 @@ TEST_F(SettingsTest, EmptyPathSaveKeepsTheOlderDiscFile) {
     LauncherSettings s = default_settings();
     save_settings(&s, "/older.iso");
     save_settings(&s, "");
-    EXPECT_EQ(read_file("settings.toml"), kDefaultsFile);
-    EXPECT_EQ(read_file("disc.cfg"), "/older.iso\n");
+    EXPECT_EQ(read_text_file("settings.toml"), kDefaultsFile);
+    EXPECT_EQ(read_text_file("disc.cfg"), "/older.iso\n");
     char path[kPathCapacity] = "";
     load_settings(nullptr, path, sizeof path);
     EXPECT_STREQ(path, "/older.iso");
@@ -241,23 +241,23 @@ TEST_F(SettingsTest, EnginePathLinesSurviveLoadsAndVanishWithASave) {
     LauncherSettings s = default_settings();
     s.vsync = 0;
     save_settings(&s, nullptr);
-    std::string with_engine = read_file("settings.toml") + "engine_path = \"/opt/pcsx2/pcsx2-qt\"\n";
+    std::string with_engine = read_text_file("settings.toml") + "engine_path = \"/opt/pcsx2/pcsx2-qt\"\n";
     write_file("settings.toml", with_engine);
 
     LauncherSettings loaded;
     load_settings(&loaded, nullptr, 0);
     EXPECT_EQ(loaded.vsync, 0);
-    EXPECT_EQ(read_file("settings.toml"), with_engine);
+    EXPECT_EQ(read_text_file("settings.toml"), with_engine);
 
     save_settings(&loaded, nullptr);
-    EXPECT_EQ(read_file("settings.toml").find("engine_path"), std::string::npos);
+    EXPECT_EQ(read_text_file("settings.toml").find("engine_path"), std::string::npos);
 }
 
 TEST_F(SettingsTest, AFileThatCannotBeWrittenDoesNotStopTheOther) {
     fs::create_directories("settings.toml");  // a folder in the way: cannot be opened for writing
     LauncherSettings s = default_settings();
     save_settings(&s, "/still/written.iso");
-    EXPECT_EQ(read_file("disc.cfg"), "/still/written.iso\n");
+    EXPECT_EQ(read_text_file("disc.cfg"), "/still/written.iso\n");
 }
 
 }  // namespace

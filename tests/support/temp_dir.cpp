@@ -34,6 +34,13 @@ std::string read_file(const std::string& path) {
     return out.str();
 }
 
+std::string read_text_file(const std::string& path) {
+    std::ifstream in(path);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
 void write_file(const std::string& path, const std::string& content) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out << content;

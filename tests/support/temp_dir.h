@@ -21,4 +21,6 @@ private:
 };
 
 std::string read_file(const std::string& path);
+// Reads in text mode, so a CR LF written by the program on Windows reads as LF.
+std::string read_text_file(const std::string& path);
 void write_file(const std::string& path, const std::string& content);

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "app/host.h"
+#include "app/log.h"
 #include "app/records.h"
 #include "tests/support/temp_dir.h"
 
@@ -179,6 +180,25 @@ TEST_F(HostTest, LargeSeeksWorkOnSparseFiles) {
     EXPECT_TRUE(host_seek64(f, 4294967296ll, SEEK_SET));
     EXPECT_EQ(host_tell64(f), 4294967296ll);
     std::fclose(f);
+}
+
+// Root ignores permission bits, so the write is tried by an unprivileged child.
+TEST_F(HostTest, AReadOnlyLogFileIsLeftAsItWas) {
+    write_file("zeltor_debug.log", "old\n");
+    chmod("zeltor_debug.log", 0444);
+    chmod(dir().c_str(), 0755);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+        log_line("must not appear");
+        _exit(0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_file("zeltor_debug.log"), "old\n");
 }
 
 }  // namespace

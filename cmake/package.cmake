@@ -1,0 +1,21 @@
+# zeltor-windows-x64.zip: the program, its fonts with their licence, and a
+# read-me for players. The .exe is linked statically and needs no DLLs.
+set(ZELTOR_FONT_DIR "/usr/share/fonts/truetype/lato" CACHE PATH "Folder holding Lato-Bold.ttf and Lato-Regular.ttf")
+set(ZELTOR_FONT_LICENSE "/usr/share/doc/fonts-lato/copyright" CACHE FILEPATH "Licence text of the Lato fonts")
+
+set(_stage ${CMAKE_BINARY_DIR}/package/zeltor)
+set(_zip ${CMAKE_BINARY_DIR}/zeltor-windows-x64.zip)
+add_custom_command(OUTPUT ${_zip}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/package ${_zip}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_stage}/assets/fonts ${_stage}/assets/img
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:zeltor> ${_stage}/zeltor.exe
+    COMMAND ${CMAKE_COMMAND} -E copy ${ZELTOR_FONT_DIR}/Lato-Bold.ttf ${_stage}/assets/fonts/LatoLatin-Bold.ttf
+    COMMAND ${CMAKE_COMMAND} -E copy ${ZELTOR_FONT_DIR}/Lato-Regular.ttf ${_stage}/assets/fonts/LatoLatin-Regular.ttf
+    COMMAND ${CMAKE_COMMAND} -E copy ${ZELTOR_FONT_LICENSE} ${_stage}/assets/fonts/OFL.txt
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/README.txt ${_stage}/README.txt
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/assets/img/README.txt ${_stage}/assets/img/README.txt
+    COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/package ${CMAKE_COMMAND} -E tar cf ${_zip} --format=zip zeltor
+    DEPENDS zeltor ${PROJECT_SOURCE_DIR}/packaging/README.txt ${PROJECT_SOURCE_DIR}/assets/img/README.txt
+    COMMENT "Packing zeltor-windows-x64.zip"
+    VERBATIM)
+add_custom_target(windows_package ALL DEPENDS ${_zip})

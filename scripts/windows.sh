@@ -1,0 +1,77 @@
+# The Windows build on Debian: MinGW-w64, SDL2 and Dear ImGui built from
+# Debian's source packages, tests run under Wine on Xvfb. Sourced by scripts/test.
+
+ZELTOR_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 dpkg-dev zip unzip
+    xvfb xauth x11-utils xdotool)
+ZELTOR_WINDOWS_DEPS="$ZELTOR_ROOT/build/windows-deps"
+
+# apt-get source needs the source lists of the same suites as the binaries.
+zeltor_enable_deb_src() {
+    local list=/etc/apt/sources.list.d/zeltor-src.sources
+    [ -f "$list" ] && return 0
+    local sudo=()
+    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | "${sudo[@]}" tee "$list" >/dev/null
+    "${sudo[@]}" apt-get update -qq
+}
+
+# Unpacks a Debian source package once; prints its folder.
+zeltor_source_package() {
+    local name=$1 src="$ZELTOR_WINDOWS_DEPS/src"
+    mkdir -p "$src"
+    local dir
+    dir=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name "$2" | head -n 1)
+    if [ -z "$dir" ]; then
+        (cd "$src" && apt-get source -qq "$name" >/dev/null 2>&1) || return 1
+        dir=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name "$2" | head -n 1)
+    fi
+    [ -n "$dir" ] && echo "$dir"
+}
+
+# SDL2 as a static library for MinGW, built once and kept under build/.
+zeltor_build_windows_sdl2() {
+    local prefix="$ZELTOR_WINDOWS_DEPS/sdl2"
+    [ -f "$prefix/.built" ] && return 0
+    local src
+    src=$(zeltor_source_package libsdl2 'libsdl2-*') || return 1
+    cmake -S "$src" -B "$ZELTOR_WINDOWS_DEPS/sdl2-build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$ZELTOR_ROOT/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF >/dev/null &&
+        cmake --build "$ZELTOR_WINDOWS_DEPS/sdl2-build" -j "$(nproc)" >/dev/null &&
+        cmake --install "$ZELTOR_WINDOWS_DEPS/sdl2-build" >/dev/null &&
+        touch "$prefix/.built"
+}
+
+zeltor_windows_imgui_source() {
+    zeltor_source_package imgui 'imgui-*'
+}
+
+# Wine on its own Xvfb display, in a prefix under build/. Everything Wine leaves
+# running is started with its output on /dev/null (it would hold our pipes open)
+# and is ended by zeltor_stop_wine.
+zeltor_start_wine() {
+    export WINEPREFIX="$ZELTOR_ROOT/build/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    mkdir -p "$ZELTOR_ROOT/build/windows"
+    local n
+    for n in $(seq 90 140); do
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+    done
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+    ZELTOR_WINE_XVFB=$!
+    export DISPLAY=":$n"
+    local i
+    for i in $(seq 50); do
+        [ -e "/tmp/.X11-unix/X$n" ] && break
+        sleep 0.1
+    done
+    wineboot --init </dev/null >/dev/null 2>&1
+    wineserver -p </dev/null >/dev/null 2>&1
+    # Without a window manager, a managed window costs seconds to destroy.
+    wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
+}
+
+zeltor_stop_wine() {
+    [ -n "${WINEPREFIX:-}" ] && wineserver -k </dev/null >/dev/null 2>&1
+    [ -n "${ZELTOR_WINE_XVFB:-}" ] && kill "$ZELTOR_WINE_XVFB" 2>/dev/null
+    ZELTOR_WINE_XVFB=
+}
