@@ -1,0 +1,178 @@
+// Images mastered by real tools (genisoimage, xorriso), so the validator is
+// held to what discs out there look like rather than to our own writer.
+// Both tools are required: a missing tool fails these tests.
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <ostream>
+#include <string>
+
+#include "tests/disc/disc_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Tool {
+    const char* name;
+    const char* command;  // mkisofs-style command line up to its options
+};
+
+void PrintTo(const Tool& c, std::ostream* os) {
+    *os << c.name;
+}
+
+const Tool kTools[] = {
+    {"genisoimage", "genisoimage"},
+    {"xorriso", "xorriso -as mkisofs"},
+};
+
+constexpr uint32_t kMasteredEntry = 0x00100230;
+constexpr uint32_t kMasteredBootSize = 200000;
+constexpr uint64_t kMasteredWadSize = 300000;
+
+class disc_mastered : public DiscTest, public ::testing::WithParamInterface<Tool> {
+protected:
+    // Writes the files of a PlayStation 2 disc of the game into folder.
+    void lay_out_game(const std::string& folder) {
+        fs::create_directories(folder + "/DATA");
+        write_file(folder + "/SYSTEM.CNF", kStandardCnf);
+        std::string boot = elf_header(kMasteredEntry);
+        boot.resize(kMasteredBootSize, '\x11');
+        write_file(folder + "/SLES_804.17", boot);
+        write_file(folder + "/GAME.WAD", std::string(kMasteredWadSize, '\x22'));
+        write_file(folder + "/GAME.DIR", std::string(100, '\x33'));
+        // Only the root counts: a second executable and SYSTEM.CNF one level
+        // down must change nothing.
+        write_file(folder + "/DATA/SLUS_999.99", elf_header(0x0BADBAD0));
+        write_file(folder + "/DATA/SYSTEM.CNF", kOtherCnf);
+    }
+
+    // Masters folder into image with the tool and the given options.
+    ::testing::AssertionResult master(const std::string& folder, const std::string& image,
+                                      const std::string& options) {
+        std::string command = std::string(GetParam().command) + " -quiet -o " + image + " " +
+                              options + " " + folder + " > master.log 2>&1";
+        int status = std::system(command.c_str());
+        if (status != 0 || !fs::exists(image))
+            return ::testing::AssertionFailure()
+                   << "'" << command << "' failed (" << status << "): " << read_file("master.log");
+        return ::testing::AssertionSuccess();
+    }
+
+    // The root directory's data length as the tool recorded it.
+    static uint32_t recorded_root_length(const std::string& image) {
+        std::string bytes = read_file(image);
+        if (bytes.size() < 32768 + 170) return 0;
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + 32768 + 166;
+        return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    }
+
+    void expect_game() {
+        EXPECT_EQ(1, info.valid);
+        EXPECT_STREQ("PLAYSTATION", info.system_id);
+        EXPECT_STREQ("ZELTOR", info.volume_id);
+        EXPECT_EQ(fs::file_size("out.iso"), info.image_size);
+        EXPECT_GT(info.volume_blocks, 0u);
+        EXPECT_LE(uint64_t(info.volume_blocks) * 2048, info.image_size);
+        EXPECT_STREQ("cdrom0:\\SLES_804.17;1", info.boot2);
+        EXPECT_STREQ("1.00", info.version);
+        EXPECT_STREQ("PAL", info.video_mode);
+        EXPECT_STREQ("SLES-80417", info.serial);
+        EXPECT_STREQ("Zeltor: Vornhal", info.title);
+        EXPECT_STREQ("Europa / España (PAL - En, Fr, De, Es, It)", info.region);
+        EXPECT_EQ(kMasteredBootSize, info.boot_size);
+        EXPECT_EQ(kMasteredEntry, info.boot_entry);
+        EXPECT_EQ(1, info.has_game_dir);
+        EXPECT_EQ(1, info.has_game_wad);
+        EXPECT_EQ(kMasteredWadSize, info.game_wad_size);
+        EXPECT_STREQ("Disco PS2 verificado con éxito: Zeltor: Vornhal (SLES-80417) [0.00 GB]",
+                     info.status);
+    }
+};
+
+TEST_P(disc_mastered, GameDisc) {
+    lay_out_game("root");
+    ASSERT_TRUE(master("root", "out.iso", "-V ZELTOR -sysid PLAYSTATION"));
+    ASSERT_TRUE(validate("out.iso"));
+    expect_game();
+}
+
+// Rock Ridge lengthens every record with its own fields after the name, and
+// Joliet adds a second descriptor after the primary one.
+TEST_P(disc_mastered, GameDiscWithRockRidgeAndJoliet) {
+    lay_out_game("root");
+    ASSERT_TRUE(master("root", "out.iso", "-V ZELTOR -sysid PLAYSTATION -R -J"));
+    ASSERT_TRUE(validate("out.iso"));
+    expect_game();
+}
+
+// Enough files that the root spans several blocks and SYSTEM.CNF, sorted
+// last, sits past the first block's zero fill.
+TEST_P(disc_mastered, RootOfSeveralBlocks) {
+    lay_out_game("root");
+    for (int i = 0; i < 150; ++i) {
+        char name[32];
+        snprintf(name, sizeof name, "root/F%03d.BIN", i);
+        write_file(name, "x");
+    }
+    ASSERT_TRUE(master("root", "out.iso", "-V ZELTOR -sysid PLAYSTATION -R"));
+    ASSERT_GT(recorded_root_length("out.iso"), 2048u * 2);
+    ASSERT_TRUE(validate("out.iso"));
+    expect_game();
+}
+
+TEST_P(disc_mastered, LowerCaseNames) {
+    fs::create_directories("root");
+    write_file("root/system.cnf",
+               "boot2 = cdrom0:\\SLUS_209.46;1\r\nver = 1.02\r\nvmode = NTSC\r\n");
+    write_file("root/slus_209.46", elf_header(kBootEntry2));
+    write_file("root/game.wad", "wad");
+    ASSERT_TRUE(master("root", "out.iso", "-V OTHERGAME -iso-level 2 -allow-lowercase"));
+    ASSERT_TRUE(validate("out.iso"));
+    EXPECT_STREQ("cdrom0:\\SLUS_209.46;1", info.boot2);
+    EXPECT_STREQ("1.02", info.version);
+    EXPECT_STREQ("NTSC", info.video_mode);
+    EXPECT_STREQ("SLUS-20946", info.serial);
+    EXPECT_STREQ("OTHERGAME", info.title);
+    EXPECT_STREQ("NTSC", info.region);
+    EXPECT_EQ(52u, info.boot_size);
+    EXPECT_EQ(kBootEntry2, info.boot_entry);
+    EXPECT_EQ(1, info.has_game_wad);
+    EXPECT_EQ(3u, info.game_wad_size);
+}
+
+// Without SYSTEM.CNF the serial comes from the executable's name.
+TEST_P(disc_mastered, NoSystemCnf) {
+    fs::create_directories("root");
+    write_file("root/SLES_804.17", elf_header(kBootEntry));
+    ASSERT_TRUE(master("root", "out.iso", "-V BACKUP"));
+    ASSERT_TRUE(validate("out.iso"));
+    EXPECT_STREQ("", info.boot2);
+    EXPECT_STREQ("SLES-80417", info.serial);
+    EXPECT_STREQ("Zeltor: Vornhal", info.title);
+    EXPECT_EQ(kBootEntry, info.boot_entry);
+}
+
+TEST_P(disc_mastered, DataDisc) {
+    fs::create_directories("root/docs");
+    write_file("root/README.TXT", "read me");
+    write_file("root/docs/MANUAL.PDF", "manual");
+    ASSERT_TRUE(master("root", "out.iso", "-V BACKUP_2026"));
+    ASSERT_TRUE(validate("out.iso"));
+    EXPECT_EQ(1, info.valid);
+    EXPECT_STREQ("BACKUP_2026", info.volume_id);
+    EXPECT_STREQ("", info.serial);
+    EXPECT_STREQ("BACKUP_2026", info.title);
+    EXPECT_STREQ("Región Desconocida", info.region);
+    EXPECT_EQ(0, info.has_game_wad);
+    EXPECT_STREQ("Disco PS2 verificado con éxito: BACKUP_2026 () [0.00 GB]", info.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Tools, disc_mastered, ::testing::ValuesIn(kTools),
+                         [](const ::testing::TestParamInfo<Tool>& p) {
+                             return std::string(p.param.name);
+                         });
+
+}  // namespace
