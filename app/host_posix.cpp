@@ -261,6 +261,9 @@ bool host_replace_file(const char* source, const char* target) {
     // the rename can leave an empty file where the old one was.
     int fd = open(source, O_RDONLY | O_CLOEXEC);
     if (fd < 0) return false;
+    // The replacement keeps the permissions the player gave the original.
+    struct stat original;
+    if (stat(target, &original) == 0) fchmod(fd, original.st_mode & 07777);
     bool synced = fsync(fd) == 0;
     close(fd);
     return synced && rename(source, target) == 0;

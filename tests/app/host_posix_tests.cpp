@@ -166,6 +166,18 @@ TEST_F(HostTest, ReplaceFileSwapsContentInOneStep) {
     EXPECT_FALSE(fs::exists("PCSX2.ini.tmp"));
 }
 
+TEST_F(HostTest, ReplacingKeepsTheOriginalsPermissions) {
+    write_file("PCSX2.ini", "old");
+    chmod("PCSX2.ini", 0600);
+    write_file("PCSX2.ini.new", "new");
+    chmod("PCSX2.ini.new", 0644);
+    ASSERT_TRUE(host_replace_file("PCSX2.ini.new", "PCSX2.ini"));
+    struct stat st;
+    ASSERT_EQ(stat("PCSX2.ini", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0600u);
+    EXPECT_EQ(read_file("PCSX2.ini"), "new");
+}
+
 TEST_F(HostTest, LargeSeeksWorkOnSparseFiles) {
     {
         std::FILE* f = host_fopen("big.bin", "wb");

@@ -1,0 +1,23 @@
+#pragma once
+// Where PCSX2 is looked for on this platform: its install locations, its
+// executable names and the patterns of the locator's file dialog. Each
+// platform has its own table file; the build picks one.
+
+#include <cstddef>
+
+#include "app/host.h"
+
+// Install locations, in the order they are tried.
+int emulator_candidate_count();
+
+// The index-th install location. Relative ones stay relative (they are meant
+// against the working directory); "$HOME" at the start becomes the home
+// folder. False when it cannot be expanded or does not fit in cap.
+bool emulator_candidate(int index, char* out, size_t cap);
+
+// Bare executable names for the host's executable search, in order.
+int emulator_executable_name_count();
+const char* emulator_executable_name(int index);
+
+// Filters of the locator's file dialog, the first one selected.
+int emulator_dialog_filters(const HostFileFilter** filters);

@@ -1,0 +1,124 @@
+#include "runner/locator.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "app/host.h"
+#include "app/records.h"
+#include "app/text.h"
+#include "runner/emulator_paths.h"
+
+namespace {
+
+constexpr const char kKey[] = "engine_path";
+
+constexpr const char* kAskTitle = "Zeltor: Localizar Motor Gráfico";
+constexpr const char* kAskText =
+    "No se ha encontrado el ejecutable del motor (pcsx2-qt.exe) en las rutas estándar.\n"
+    "\n"
+    "El juego utiliza este motor gráfico en segundo plano para renderizar a 4K UHD, 60 FPS y 16:9.\n"
+    "\n"
+    "¿Deseas buscar manualmente el archivo 'pcsx2-qt.exe' en tu equipo?";
+constexpr const char* kPickTitle = "Selecciona el ejecutable 'pcsx2-qt.exe'";
+
+bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
+
+// Step 1: the first engine_path line that names an existing path.
+bool from_settings_file(char* buffer, size_t capacity) {
+    FILE* file = host_fopen(kSettingsFile, "r");
+    if (!file) return false;
+    char line[kSettingsLineCapacity];
+    char value[kPathCapacity];
+    bool found = false;
+    while (!found && fgets(line, sizeof line, file)) {
+        value[0] = '\0';
+        if (read_engine_path(line, value, sizeof value) && host_path_exists(value)) {
+            copy_text(buffer, capacity, value);
+            found = true;
+        }
+    }
+    fclose(file);
+    return found;
+}
+
+bool from_candidates(char* buffer, size_t capacity) {
+    char candidate[kPathCapacity];
+    for (int i = 0; i < emulator_candidate_count(); ++i) {
+        if (emulator_candidate(i, candidate, sizeof candidate) && host_path_exists(candidate)) {
+            copy_text(buffer, capacity, candidate);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool from_search_path(char* buffer, size_t capacity) {
+    char found[kPathCapacity];
+    for (int i = 0; i < emulator_executable_name_count(); ++i) {
+        found[0] = '\0';
+        if (host_find_executable(emulator_executable_name(i), found, sizeof found) && found[0]) {
+            copy_text(buffer, capacity, found);
+            return true;
+        }
+    }
+    return false;
+}
+
+// Remembered for the next game run; lost again when the launcher next saves
+// its settings, which is fine: the player is then simply asked again.
+void remember_pick(const char* path) {
+    FILE* file = host_fopen(kSettingsFile, "a");
+    if (!file) return;
+    fprintf(file, "%s = \"%s\"\n", kKey, path);
+    fclose(file);
+}
+
+bool from_player(char* buffer, size_t capacity) {
+    if (!host_message_box(HostBoxKind::Question, kAskTitle, kAskText)) return false;
+
+    HostFileDialog dialog = {};
+    dialog.owner = 0;
+    dialog.title = kPickTitle;
+    dialog.filter_count = emulator_dialog_filters(&dialog.filters);
+    dialog.initial_name = "";
+    dialog.options = kFileDialogFileMustExist | kFileDialogPathMustExist;
+    char picked[kPathCapacity] = "";
+    if (!host_open_file_dialog(dialog, picked, sizeof picked) || !picked[0]) return false;
+
+    copy_text(buffer, capacity, picked);
+    remember_pick(picked);
+    return true;
+}
+
+}  // namespace
+
+bool read_engine_path(const char* line, char* value, size_t cap) {
+    if (!line || !value || cap == 0) return false;
+    value[0] = '\0';
+    if (strncmp(line, kKey, sizeof kKey - 1) != 0) return false;
+    const char* p = line + sizeof kKey - 1;
+    while (is_blank(*p)) ++p;
+    if (*p != '=') return false;
+    ++p;
+    while (is_blank(*p)) ++p;
+
+    size_t len = 0;
+    if (*p == '"') {
+        ++p;
+        const char* close = strchr(p, '"');
+        len = close ? static_cast<size_t>(close - p) : strlen(p);
+    } else {
+        while (p[len] && p[len] != ' ' && p[len] != '\t' && p[len] != '\n' && p[len] != '\r') ++len;
+    }
+    if (len == 0 || len >= cap) return false;
+    memcpy(value, p, len);
+    value[len] = '\0';
+    return true;
+}
+
+bool locate_emulator(char* buffer, size_t capacity) {
+    if (!buffer || capacity == 0) return false;
+    buffer[0] = '\0';
+    return from_settings_file(buffer, capacity) || from_candidates(buffer, capacity) ||
+           from_search_path(buffer, capacity) || from_player(buffer, capacity);
+}

@@ -1,0 +1,121 @@
+#include "runner/runner.h"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstring>
+
+#include "app/log.h"
+#include "app/text.h"
+#include "runner/config_writer.h"
+#include "runner/locator.h"
+
+namespace {
+
+constexpr const char* kNotFoundTitle = "Zeltor: Vornhal — Error";
+constexpr const char* kNotFoundText =
+    "No se ha encontrado el motor gráfico de ejecución en tu equipo.\n"
+    "\n"
+    "Rutas examinadas:\n"
+    "- C:\\Program Files\\PCSX2\\pcsx2-qt.exe\n"
+    "- tools\\pcsx2\\pcsx2-qt.exe\n"
+    "\n"
+    "Por favor, asegúrate de tener el motor instalado en 'Program Files\\PCSX2'.";
+constexpr const char* kStartFailedTitle = "Error de Ejecución";
+constexpr const char* kStartFailedText = "Fallo al iniciar el juego Zeltor.";
+
+// Messages with values go through one 512-byte buffer, so a long one is cut
+// at 511 bytes; whatever it describes is not.
+void log_runner_format(const char* format, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 1, 2)))
+#endif
+    ;
+
+void log_runner_format(const char* format, ...) {
+    char message[kLogMessageCapacity];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    log_runner_line(message);
+}
+
+bool visit_window(HostWindow window, void* context) {
+    return find_emulator_window(window, static_cast<WindowSearch*>(context));
+}
+
+}  // namespace
+
+bool find_emulator_window(HostWindow window, WindowSearch* search) {
+    if (host_window_process_id(window) != search->process_id) return true;
+    if (!host_window_visible(window)) return true;
+    char title[kWindowTitleCapacity];
+    host_window_title(window, title, sizeof title);
+    if (!title[0]) return true;
+    search->window = window;
+    return false;
+}
+
+void retitle_emulator_window(uint32_t process_id) {
+    for (int attempt = 0; attempt < kRetitleAttempts; ++attempt) {
+        host_pause_ms(kRetitlePauseMs);
+        WindowSearch search = {process_id, 0};
+        host_enum_windows(visit_window, &search);
+        if (search.window != 0) {
+            host_set_window_title(search.window, kGameWindowTitle);
+            return;
+        }
+    }
+}
+
+int run_game(const LaunchRequest* request) {
+    log_runner_line("Preparando ejecucion transparente de Zeltor...");
+
+    char executable[kPathCapacity] = "";
+    if (!locate_emulator(executable, sizeof executable)) {
+        log_runner_line("Error: No se encontro el motor de renderizado en el equipo.");
+        host_message_box(HostBoxKind::Error, kNotFoundTitle, kNotFoundText);
+        return 2;
+    }
+    log_runner_format("Motor grafico localizado: %s", executable);
+
+    write_emulator_config(request);
+
+    char image[kPathCapacity];
+    memset(image, 0, sizeof image);
+    if (!host_full_path(request->iso_path, image, sizeof image)) copy_text(image, sizeof image, request->iso_path);
+
+    bool fullscreen = request->settings.fullscreen != 0;
+    // The command line is what the log shows (and what a host that takes one
+    // line runs); the argument vector carries the same tokens without any
+    // quoting, so no character of a path can add or change an argument.
+    char command[kCommandLineCapacity];
+    format_text(command, sizeof command, "\"%s\" -nogui -batch%s -- \"%s\"", executable,
+                fullscreen ? " -fullscreen" : "", image);
+    const char* argv[7];
+    int argc = 0;
+    argv[argc++] = executable;
+    argv[argc++] = "-nogui";
+    argv[argc++] = "-batch";
+    if (fullscreen) argv[argc++] = "-fullscreen";
+    argv[argc++] = "--";
+    argv[argc++] = image;
+    argv[argc] = nullptr;
+
+    log_runner_format("Lanzando ejecutable transparente: %s", command);
+
+    HostProcess process = {};
+    uint32_t error = 0;
+    if (!host_start_process(command, argv, &process, &error)) {
+        log_runner_format("Fallo al iniciar el proceso del juego. Error code: %lu", static_cast<unsigned long>(error));
+        host_message_box(HostBoxKind::Error, kStartFailedTitle, kStartFailedText);
+        return 2;
+    }
+
+    host_start_thread(retitle_emulator_window, process.pid);
+    log_runner_line("Juego iniciado a pantalla completa con cero interfaces intermedias. Esperando sesion...");
+
+    uint32_t exit_code = host_wait_process(&process);
+    log_runner_format("Sesion de Zeltor finalizada. Exit code: %lu", static_cast<unsigned long>(exit_code));
+    return 1;
+}

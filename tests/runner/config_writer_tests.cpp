@@ -1,0 +1,477 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/records.h"
+#include "runner/config_writer.h"
+#include "tests/runner/runner_test_support.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kPatchA[] =
+    "gametitle=Zeltor: Vornhal (PAL) SLES-80417 5D0C3A7E\n"
+    "\n"
+    "[Native 16:9 Widescreen Ultra]\n"
+    "gsaspectratio=16:9\n"
+    "author=Marvane & Quillox\n"
+    "description=Renders game in true 16:9 aspect ratio with real horizontal FOV expansion.\n"
+    "patch=1,EE,0011A40C,word,3C013F4D\n"
+    "patch=1,EE,0011A410,word,3421B6E0\n"
+    "patch=1,EE,0011940C,word,3C013F4D\n"
+    "patch=1,EE,00119410,word,3421B6E0\n"
+    "\n"
+    "[Fluid 60 FPS Unlock]\n"
+    "author=Tolbrek\n"
+    "description=Fluid 60 FPS unlock patch for smooth animation.\n"
+    "patch=1,EE,00268658,word,00000001\n"
+    "patch=1,EE,001637AC,word,3C013F30\n"
+    "\n"
+    "[Progressive 480p Mode]\n"
+    "gsinterlacemode=1\n"
+    "author=Tolbrek\n"
+    "description=Direct progressive frame mode.\n"
+    "patch=1,EE,001BEED4,word,24110000\n"
+    "patch=1,EE,001BEED8,word,24120050\n"
+    "patch=1,EE,001BEEE4,word,24130001\n";
+
+const char kPatchB[] =
+    "gametitle=Zeltor: Vornhal (PAL) SLES-80417 5D0C3A7E\n"
+    "\n"
+    "// Parche Panoramico 16:9 Nativo (Camara FOV Real)\n"
+    "patch=1,EE,0011A40C,word,3C013F4D\n"
+    "patch=1,EE,0011A410,word,3421B6E0\n"
+    "patch=1,EE,0011940C,word,3C013F4D\n"
+    "patch=1,EE,00119410,word,3421B6E0\n"
+    "\n"
+    "// Parche 60 FPS Fluidos\n"
+    "patch=1,EE,00268658,word,00000001\n"
+    "patch=1,EE,001637AC,word,3C013F30\n"
+    "\n"
+    "// Modo Progresivo 480p/576p\n"
+    "patch=1,EE,001BEED4,word,24110000\n"
+    "patch=1,EE,001BEED8,word,24120050\n"
+    "patch=1,EE,001BEEE4,word,24130001\n";
+
+// The 52 lines of the per-game file; the five variable lines are given whole.
+std::string game_settings(const std::string& start_fullscreen, const std::string& aspect,
+                          const std::string& multiplier, const std::string& vsync,
+                          const std::string& deinterlace) {
+    return "# Configuracion Ultra-Optimizada - Zeltor: Vornhal (PC Standalone)\n"
+           "[UI]\n"
+           "StartFullscreen = " + start_fullscreen + "\n"
+           "ConfirmShutdown = false\n"
+           "InhibitScreensaver = true\n"
+           "HideMouseCursor = true\n"
+           "HideMainWindowWhenRunning = true\n"
+           "RenderToSeparateWindow = false\n"
+           "PauseOnFocusLoss = false\n"
+           "DisableWindowResize = true\n"
+           "\n"
+           "[EmuCore]\n"
+           "EnableCheats = true\n"
+           "EnablePatches = true\n"
+           "EnableWideScreenPatches = true\n"
+           "EnableNoInterlacingPatches = true\n"
+           "\n"
+           "[EmuCore/GS]\n"
+           "AspectRatio = " + aspect + "\n"
+           "FMVAspectRatioSwitch = Off\n"
+           "upscale_multiplier = " + multiplier + "\n"
+           "VsyncEnable = " + vsync + "\n"
+           "MaxAnisotropy = 16\n"
+           "filter = 2\n"
+           "texture_preloading = 2\n"
+           "accurate_blending_unit = 4\n"
+           "hw_mipmap = true\n"
+           "deinterlace_mode = " + deinterlace + "\n"
+           "Renderer = -1\n"
+           "linear_present_mode = 1\n"
+           "IntegerScaling = false\n"
+           "fxaa = true\n"
+           "pcrtc_antiblur = true\n"
+           "CASMode = 1\n"
+           "CASSharpness = 60\n"
+           "dithering_ps2 = 2\n"
+           "\n"
+           "OsdShowIndicators = false\n"
+           "OsdShowSettings = false\n"
+           "OsdshowPatches = false\n"
+           "OsdShowMessages = false\n"
+           "OsdShowSpeed = false\n"
+           "OsdShowFPS = false\n"
+           "OsdShowResolution = false\n"
+           "OsdShowHardwareInfo = false\n"
+           "OsdShowVersion = false\n"
+           "OsdShowVideoCapture = false\n"
+           "OsdShowInputRec = false\n"
+           "\n"
+           "[Hotkeys]\n"
+           "ShutdownVM = Keyboard/Escape\n"
+           "OpenPauseMenu = Keyboard/F10\n";
+}
+
+const char kAppliedLine[] = "[GAME_RUNNER] Configuracion ultra-optimizada aplicada con exito en SLES-80417.ini";
+const char kGlobalLine[] = "[GAME_RUNNER] Ajustes globales de PCSX2.ini sincronizados a 16:9 y mejoras ultra.";
+
+class ConfigWriterTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        fs::create_directories(path("config"));
+        env_.set("XDG_CONFIG_HOME", path("config"));
+    }
+
+    std::string user(const std::string& name = "") const {
+        return path("config/PCSX2") + (name.empty() ? "" : "/" + name);
+    }
+
+    static LaunchRequest request_with(int fullscreen, int render_scale, int aspect, int vsync, int deinterlace) {
+        LaunchRequest r;
+        memset(&r, 0, sizeof r);
+        r.settings.fullscreen = fullscreen;
+        r.settings.render_scale = render_scale;
+        r.settings.aspect_ratio = aspect;
+        r.settings.vsync = vsync;
+        r.settings.deinterlace_mode = deinterlace;
+        copy_iso("game.iso", &r);
+        return r;
+    }
+    static void copy_iso(const char* name, LaunchRequest* r) { snprintf(r->iso_path, sizeof r->iso_path, "%s", name); }
+
+    ScopedEnv env_;
+};
+
+TEST_F(ConfigWriterTest, AllZeroSettingsWriteEveryFileByteForByte) {
+    LaunchRequest r;
+    memset(&r, 0, sizeof r);
+    write_emulator_config(&r);
+
+    EXPECT_TRUE(fs::is_directory(user()));
+    EXPECT_EQ(read_file(user("patches/5D0C3A7E.pnach")), kPatchA);
+    EXPECT_EQ(read_file(user("cheats/5D0C3A7E.pnach")), kPatchB);
+    const std::string expected = game_settings("false", "16:9", "6", "false", "0");
+    EXPECT_EQ(read_file(user("gamesettings/SLES-80417.ini")), expected);
+    // The name the emulator actually loads carries the same settings.
+    EXPECT_EQ(read_file(user("gamesettings/SLES-80417_5D0C3A7E.ini")), expected);
+    EXPECT_FALSE(fs::exists(user("inis")));  // never created here
+    EXPECT_EQ(log_messages(), (std::vector<std::string>{kAppliedLine, kGlobalLine}));
+}
+
+struct SettingsCase {
+    const char* name;
+    int fullscreen, render_scale, aspect, vsync, deinterlace;
+    const char *start_fullscreen, *aspect_text, *multiplier, *vsync_text, *deinterlace_text;
+};
+
+// Tests are listed by case name rather than by raw bytes.
+void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
+
+class GameSettingsTest : public ConfigWriterTest, public ::testing::WithParamInterface<SettingsCase> {};
+
+TEST_P(GameSettingsTest, FiveLinesFollowTheRequest) {
+    const SettingsCase& c = GetParam();
+    LaunchRequest r = request_with(c.fullscreen, c.render_scale, c.aspect, c.vsync, c.deinterlace);
+    write_emulator_config(&r);
+    const std::string expected =
+        game_settings(c.start_fullscreen, c.aspect_text, c.multiplier, c.vsync_text, c.deinterlace_text);
+    EXPECT_EQ(read_file(user("gamesettings/SLES-80417.ini")), expected);
+    EXPECT_EQ(read_file(user("gamesettings/SLES-80417_5D0C3A7E.ini")), expected);
+    // No setting changes the patch files.
+    EXPECT_EQ(read_file(user("patches/5D0C3A7E.pnach")), kPatchA);
+    EXPECT_EQ(read_file(user("cheats/5D0C3A7E.pnach")), kPatchB);
+}
+
+const SettingsCase kSettingsCases[] = {
+    {"Defaults", 1, 6, 0, 1, 0, "true", "16:9", "6", "true", "0"},
+    {"ScaleZero", 1, 0, 0, 1, 0, "true", "16:9", "6", "true", "0"},
+    {"ScaleNegative", 1, -1, 0, 1, 0, "true", "16:9", "6", "true", "0"},
+    {"ScaleThree", 1, 3, 0, 1, 0, "true", "16:9", "3", "true", "0"},
+    {"ScaleOne", 1, 1, 0, 1, 0, "true", "16:9", "1", "true", "0"},
+    {"ScaleEight", 1, 8, 0, 1, 0, "true", "16:9", "8", "true", "0"},
+    {"AspectOne", 1, 6, 1, 1, 0, "true", "4:3", "6", "true", "0"},
+    {"AspectTwo", 1, 6, 2, 1, 0, "true", "21:9", "6", "true", "0"},
+    {"AspectThree", 1, 6, 3, 1, 0, "true", "4:3", "6", "true", "0"},
+    {"AspectNegative", 1, 6, -1, 1, 0, "true", "4:3", "6", "true", "0"},
+    {"Window", 0, 6, 0, 1, 0, "false", "16:9", "6", "true", "0"},
+    {"Borderless", 2, 6, 0, 1, 0, "true", "16:9", "6", "true", "0"},
+    {"VsyncOff", 1, 6, 0, 0, 0, "true", "16:9", "6", "false", "0"},
+    {"VsyncOther", 1, 6, 0, 7, 0, "true", "16:9", "6", "true", "0"},
+    {"Weave", 1, 6, 0, 1, 1, "true", "16:9", "6", "true", "1"},
+    {"Bob", 1, 6, 0, 1, 2, "true", "16:9", "6", "true", "2"},
+    {"DeinterlaceAsStored", 1, 6, 0, 1, -5, "true", "16:9", "6", "true", "-5"},
+};
+
+INSTANTIATE_TEST_SUITE_P(ConfigWriter, GameSettingsTest, ::testing::ValuesIn(kSettingsCases),
+                         [](const ::testing::TestParamInfo<SettingsCase>& info) { return info.param.name; });
+
+TEST_F(ConfigWriterTest, FilesAreWrittenAnewOnEveryRun) {
+    fs::create_directories(user("gamesettings"));
+    fs::create_directories(user("patches"));
+    write_file(user("gamesettings/SLES-80417.ini"), std::string(10000, 'x'));
+    write_file(user("gamesettings/SLES-80417_5D0C3A7E.ini"), std::string(10000, 'x'));
+    write_file(user("patches/5D0C3A7E.pnach"), std::string(10000, 'x'));
+    LaunchRequest r = request_with(1, 3, 1, 0, 2);
+    write_emulator_config(&r);
+    const std::string expected = game_settings("true", "4:3", "3", "false", "2");
+    EXPECT_EQ(read_file(user("gamesettings/SLES-80417.ini")), expected);
+    EXPECT_EQ(read_file(user("gamesettings/SLES-80417_5D0C3A7E.ini")), expected);
+    EXPECT_EQ(read_file(user("patches/5D0C3A7E.pnach")), kPatchA);
+}
+
+TEST_F(ConfigWriterTest, HomeConfigFolderWhenXdgIsUnset) {
+    env_.unset("XDG_CONFIG_HOME");
+    env_.set("HOME", path("home"));
+    fs::create_directories(path("home/.config"));
+    LaunchRequest r = request_with(1, 6, 0, 1, 0);
+    write_emulator_config(&r);
+    EXPECT_EQ(read_file(path("home/.config/PCSX2/patches/5D0C3A7E.pnach")), kPatchA);
+    EXPECT_EQ(log_messages(), (std::vector<std::string>{kAppliedLine, kGlobalLine}));
+}
+
+TEST_F(ConfigWriterTest, NoUserFolderMeansNothingAtAll) {
+    env_.unset("XDG_CONFIG_HOME");
+    env_.unset("HOME");
+    LaunchRequest r = request_with(1, 6, 0, 1, 0);
+    write_emulator_config(&r);
+    EXPECT_FALSE(fs::exists("zeltor_debug.log"));
+    EXPECT_FALSE(fs::exists(user()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir()), fs::directory_iterator()), 1);  // config/ only
+}
+
+TEST_F(ConfigWriterTest, AnUnwritableGameFileStopsBeforeTheLogAndTheGlobalFile) {
+    fs::create_directories(user("gamesettings/SLES-80417.ini"));  // a folder cannot be opened as a file
+    fs::create_directories(user("inis"));
+    write_file(user("inis/PCSX2.ini"), "EnableCheats = false\n");
+    LaunchRequest r = request_with(1, 6, 0, 1, 0);
+    write_emulator_config(&r);
+    EXPECT_EQ(read_file(user("patches/5D0C3A7E.pnach")), kPatchA);
+    EXPECT_EQ(read_file(user("cheats/5D0C3A7E.pnach")), kPatchB);
+    EXPECT_EQ(read_file(user("inis/PCSX2.ini")), "EnableCheats = false\n");
+    EXPECT_FALSE(fs::exists("zeltor_debug.log"));
+}
+
+TEST_F(ConfigWriterTest, AnUnwritablePatchFileIsSkipped) {
+    fs::create_directories(user("patches/5D0C3A7E.pnach"));
+    LaunchRequest r = request_with(1, 6, 0, 1, 0);
+    write_emulator_config(&r);
+    EXPECT_EQ(read_file(user("cheats/5D0C3A7E.pnach")), kPatchB);
+    EXPECT_TRUE(fs::exists(user("gamesettings/SLES-80417.ini")));
+    EXPECT_EQ(log_messages(), (std::vector<std::string>{kAppliedLine, kGlobalLine}));
+}
+
+TEST_F(ConfigWriterTest, TheGlobalFileIsRewrittenWhenItExists) {
+    fs::create_directories(user("inis"));
+    write_file(user("inis/PCSX2.ini"), "[EmuCore]\nEnableCheats = false\nAspectRatio = 4:3\n");
+    LaunchRequest r = request_with(1, 6, 0, 1, 0);
+    write_emulator_config(&r);
+    EXPECT_EQ(read_file(user("inis/PCSX2.ini")), "[EmuCore]\nEnableCheats = true\nAspectRatio = 4:3\n");
+    EXPECT_FALSE(fs::exists(user("inis/") + kGlobalIniTempName));
+    EXPECT_EQ(log_messages(), (std::vector<std::string>{kAppliedLine, kGlobalLine}));
+}
+
+// ---- The global rewrite ----------------------------------------------------------------
+
+class GlobalIniTest : public ConfigWriterTest {
+protected:
+    void SetUp() override {
+        ConfigWriterTest::SetUp();
+        fs::create_directories(user("inis"));
+    }
+    std::string ini() const { return user("inis/PCSX2.ini"); }
+    std::string temp() const { return user("inis/") + kGlobalIniTempName; }
+    std::string rewrite(const std::string& before) {
+        write_file(ini(), before);
+        rewrite_global_ini(user().c_str());
+        return read_file(ini());
+    }
+};
+
+struct RewriteCase {
+    const char* name;
+    std::string before;
+    std::string after;
+};
+
+// Tests are listed by case name rather than by raw bytes.
+void PrintTo(const RewriteCase& c, std::ostream* os) { *os << c.name; }
+
+class GlobalRewriteTest : public GlobalIniTest, public ::testing::WithParamInterface<RewriteCase> {};
+
+TEST_P(GlobalRewriteTest, RewritesMatchingLinesOnly) {
+    EXPECT_EQ(rewrite(GetParam().before), GetParam().after);
+    EXPECT_FALSE(fs::exists(temp()));
+    EXPECT_FALSE(fs::exists("zeltor_debug.log"));  // the rewrite logs nothing
+}
+
+const RewriteCase kRewriteCases[] = {
+    {"KeyEqualsValue", "EnableCheats=false\n", "EnableCheats = true\n"},
+    {"BlanksBeforeEquals", "EnableCheats    = false\n", "EnableCheats = true\n"},
+    {"BlankWithoutEquals", "EnableCheats false\n", "EnableCheats = true\n"},
+    {"LongerKey", "EnableCheatsEverywhere = false\n", "EnableCheatsEverywhere = false\n"},
+    {"LeadingBlank", " EnableCheats = false\n", " EnableCheats = false\n"},
+    {"OtherCase", "enablecheats = false\n", "enablecheats = false\n"},
+    {"TabAfterKey", "EnableCheats\t= false\n", "EnableCheats\t= false\n"},
+    {"KeyAlone", "filter\n", "filter\n"},
+    {"ValueAlreadyRight", "filter = 2\n", "filter = 2\n"},
+    {"HeadingsEmptyLineAndNoFinalBreak", "[EmuCore/GS]\n\nfilter = 0\n[Other]\nfilter=1",
+     "[EmuCore/GS]\nfilter = 2\n[Other]\nfilter = 2\n"},
+    {"CarriageReturnBreaks", "[EmuCore]\rEnableCheats = false\rKeep = 1\r", "[EmuCore]\nEnableCheats = true\nKeep = 1\n"},
+    {"WindowsBreaks", "[EmuCore]\r\nEnableCheats = false\r\n\r\nKeep = 1\r\n",
+     "[EmuCore]\nEnableCheats = true\nKeep = 1\n"},
+    {"OnlyBreaks", "\n\r\n\r", ""},
+    {"KeysTheTableDoesNotName", "AspectRatio = 4:3\nupscale_multiplier = 2\nRenderer = 14\n",
+     "AspectRatio = 4:3\nupscale_multiplier = 2\nRenderer = 14\n"},
+    {"EveryKeyOfTheTable",
+     "EnableWideScreenPatches = false\nEnableNoInterlacingPatches = false\nEnableCheats = false\n"
+     "EnablePatches = false\nCASMode = 0\nCASSharpness = 50\nMaxAnisotropy = 0\nfilter = 1\nfxaa = false\n"
+     "pcrtc_antiblur = false\ndithering_ps2 = 0\ntexture_preloading = 0\naccurate_blending_unit = 1\n"
+     "hw_mipmap = false\nOsdShowIndicators = true\nOsdShowMessages = true\nOsdshowPatches = true\n"
+     "OsdShowSettings = true\nFMVAspectRatioSwitch = Auto Standard (4:3/3:2 Progressive)\n",
+     "EnableWideScreenPatches = true\nEnableNoInterlacingPatches = true\nEnableCheats = true\n"
+     "EnablePatches = true\nCASMode = 1\nCASSharpness = 60\nMaxAnisotropy = 16\nfilter = 2\nfxaa = true\n"
+     "pcrtc_antiblur = true\ndithering_ps2 = 2\ntexture_preloading = 2\naccurate_blending_unit = 4\n"
+     "hw_mipmap = true\nOsdShowIndicators = false\nOsdShowMessages = false\nOsdshowPatches = false\n"
+     "OsdShowSettings = false\nFMVAspectRatioSwitch = Off\n"},
+    {"AKeyWhereverItStands", "[A]\nfxaa = false\n[B]\nfxaa = false\n", "[A]\nfxaa = true\n[B]\nfxaa = true\n"},
+    {"MissingKeysAreNotAdded", "[EmuCore]\n", "[EmuCore]\n"},
+    {"UTF8AndNulBytesSurvive", std::string("Name = Ñandú \xe2\x80\x94 x\nBad = a") + '\0' + "b\nfilter=0\n",
+     std::string("Name = Ñandú \xe2\x80\x94 x\nBad = a") + '\0' + "b\nfilter = 2\n"},
+};
+
+INSTANTIATE_TEST_SUITE_P(GlobalIni, GlobalRewriteTest, ::testing::ValuesIn(kRewriteCases),
+                         [](const ::testing::TestParamInfo<RewriteCase>& info) { return info.param.name; });
+
+TEST_F(GlobalIniTest, TheTableHoldsNineteenKeysInOrder) {
+    const char* keys[] = {"EnableWideScreenPatches", "EnableNoInterlacingPatches", "EnableCheats", "EnablePatches",
+                          "CASMode", "CASSharpness", "MaxAnisotropy", "filter", "fxaa", "pcrtc_antiblur",
+                          "dithering_ps2", "texture_preloading", "accurate_blending_unit", "hw_mipmap",
+                          "OsdShowIndicators", "OsdShowMessages", "OsdshowPatches", "OsdShowSettings",
+                          "FMVAspectRatioSwitch"};
+    ASSERT_EQ(kGlobalIniOverrideCount, 19);
+    for (int i = 0; i < kGlobalIniOverrideCount; ++i) {
+        EXPECT_STREQ(global_ini_overrides[i].key, keys[i]);
+        EXPECT_LE(strlen(global_ini_overrides[i].value), 127u);
+    }
+}
+
+TEST_F(GlobalIniTest, AMissingFileIsNotCreated) {
+    rewrite_global_ini(user().c_str());
+    EXPECT_FALSE(fs::exists(ini()));
+    EXPECT_FALSE(fs::exists(temp()));
+}
+
+TEST_F(GlobalIniTest, AnEmptyFileIsLeftAlone) {
+    EXPECT_EQ(rewrite(""), "");
+    EXPECT_FALSE(fs::exists(temp()));
+}
+
+// A file of exactly size bytes whose first line is an override key.
+std::string sized_ini(size_t size) {
+    std::string text = "filter = 0\n";
+    const std::string row = "SomeKey = some value that is not in the table\n";
+    while (text.size() + row.size() < size) text += row;
+    text += std::string(size - text.size() - 1, 'x') + "\n";
+    return text;
+}
+
+TEST_F(GlobalIniTest, TenMebibytesExactlyIsRewritten) {
+    const std::string before = sized_ini(static_cast<size_t>(kGlobalIniMaxBytes));
+    ASSERT_EQ(before.size(), 10485760u);
+    const std::string after = rewrite(before);
+    EXPECT_EQ(after.substr(0, 11), "filter = 2\n");
+    EXPECT_EQ(after.substr(11), before.substr(11));
+}
+
+TEST_F(GlobalIniTest, OneByteMoreIsLeftAlone) {
+    const std::string before = sized_ini(static_cast<size_t>(kGlobalIniMaxBytes) + 1);
+    ASSERT_EQ(before.size(), 10485761u);
+    EXPECT_EQ(rewrite(before), before);
+    EXPECT_FALSE(fs::exists(temp()));
+}
+
+// ---- The player's file is never lost --------------------------------------------------
+
+// An original large enough that the rewrite cannot be written under the limit,
+// with lines the rewrite would change.
+std::string sizable_original() {
+    std::string text = "[EmuCore]\r\nEnableCheats = false\r\n";
+    for (int i = 0; i < 2000; ++i) text += "Entry" + std::to_string(i) + " = keep me\r\n";
+    text += "filter=0";
+    return text;
+}
+
+// Runs the rewrite in a child whose file-size limit is limit bytes (none when
+// 0); SIGXFSZ ignored, so writes past it fail with EFBIG as on a full disk.
+// Returns the child's wait status.
+int rewrite_in_child(const std::string& folder, rlim_t limit) {
+    pid_t pid = fork();
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        if (limit > 0) {
+            struct rlimit r = {limit, limit};
+            if (setrlimit(RLIMIT_FSIZE, &r) != 0) _exit(3);
+        }
+        rewrite_global_ini(folder.c_str());
+        _exit(0);
+    }
+    int status = -1;
+    waitpid(pid, &status, 0);
+    return status;
+}
+
+TEST_F(GlobalIniTest, AFailingWriteLeavesTheOriginalByteForByte) {
+    const std::string original = sizable_original();
+    ASSERT_GT(original.size(), 40000u);
+    write_file(ini(), original);
+
+    int status = rewrite_in_child(user(), 4096);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(read_file(ini()), original);
+    EXPECT_FALSE(fs::exists(temp()));
+
+    // The same child without the limit does rewrite it: the limit was what
+    // kept the original.
+    status = rewrite_in_child(user(), 0);
+    ASSERT_TRUE(WIFEXITED(status));
+    const std::string after = read_file(ini());
+    EXPECT_NE(after, original);
+    EXPECT_NE(after.find("EnableCheats = true\n"), std::string::npos);
+    EXPECT_NE(after.find("Entry1999 = keep me\nfilter = 2\n"), std::string::npos);
+}
+
+TEST_F(GlobalIniTest, AFailingWriteOfTheLastBytesLeavesTheOriginal) {
+    // The limit falls just short of the rewritten text: everything but its end
+    // can be written.
+    const std::string original = sizable_original();
+    write_file(ini(), original);
+    rewrite_in_child(user(), 0);
+    const std::string rewritten = read_file(ini());
+    write_file(ini(), original);
+
+    int status = rewrite_in_child(user(), rewritten.size() - 1);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(read_file(ini()), original);
+    EXPECT_FALSE(fs::exists(temp()));
+}
+
+TEST_F(GlobalIniTest, NoRoomForTheNewFileLeavesTheOriginal) {
+    const std::string original = "EnableCheats = false\n";
+    write_file(ini(), original);
+    fs::create_directories(temp());  // the new file cannot be made, even by root
+    rewrite_global_ini(user().c_str());
+    EXPECT_EQ(read_file(ini()), original);
+}
+
+}  // namespace

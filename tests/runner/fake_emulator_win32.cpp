@@ -1,0 +1,138 @@
+// Stand-in for pcsx2-qt.exe in the Windows runner tests: a real Win32 program
+// with real top-level windows, which tells the test what it saw.
+//
+// Told through the environment (the same names as the Linux stand-in):
+//   FAKE_EMULATOR_RECORD       file it writes: "pid=", "cwd=", "cmdline=" (its
+//                              command line as received) and one "arg=" line
+//                              per argument; "mapped=1" once its window is
+//                              shown; "renamed_to=" with the first title others
+//                              gave it; "title=" with its final title at the end
+//   FAKE_EMULATOR_WINDOW_MS    show a visible titled window after this many ms
+//   FAKE_EMULATOR_TITLE        that window's title (default "PCSX2 Nightly")
+//   FAKE_EMULATOR_DECOY        "unmapped" (hidden) or "untitled": a window of
+//                              that kind created at once, before the real one
+//   FAKE_EMULATOR_LINGER_MS    once renamed, exit after this many more ms
+//   FAKE_EMULATOR_LIFETIME_MS  exit after this many ms at the latest
+//   FAKE_EMULATOR_EXIT_CODE    exit code (default 0)
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "app/win32.h"
+
+#include <shellapi.h>
+
+namespace {
+
+std::string utf8(const wchar_t* text) {
+    if (!text || !text[0]) return std::string();
+    int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    std::string out(static_cast<size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], n, nullptr, nullptr);
+    out.resize(static_cast<size_t>(n - 1));
+    return out;
+}
+
+std::wstring wide(const std::string& text) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &out[0], n);
+    out.resize(static_cast<size_t>(n - 1));
+    return out;
+}
+
+std::string env_text(const wchar_t* name, const char* fallback) {
+    const wchar_t* value = _wgetenv(name);
+    return value ? utf8(value) : std::string(fallback);
+}
+
+long env_number(const wchar_t* name, long fallback) {
+    const wchar_t* value = _wgetenv(name);
+    return value && value[0] ? wcstol(value, nullptr, 10) : fallback;
+}
+
+void record(const std::string& line) {
+    const wchar_t* path = _wgetenv(L"FAKE_EMULATOR_RECORD");
+    if (!path || !path[0]) return;
+    FILE* file = _wfopen(path, L"ab");
+    if (!file) return;
+    fputs((line + "\n").c_str(), file);
+    fclose(file);
+}
+
+HWND g_main = nullptr;
+bool g_renamed = false;
+DWORD g_exit_at = INFINITE;
+long g_linger_ms = -1;
+
+LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+    if (message == WM_SETTEXT && window == g_main && !g_renamed) {
+        g_renamed = true;
+        record("renamed_to=" + utf8(reinterpret_cast<const wchar_t*>(lparam)));
+        if (g_linger_ms >= 0) g_exit_at = GetTickCount() + static_cast<DWORD>(g_linger_ms);
+    }
+    return DefWindowProcW(window, message, wparam, lparam);
+}
+
+HWND make_window(const std::wstring& title, bool visible) {
+    HWND window = CreateWindowExW(0, L"ZeltorFakeEmulator", title.c_str(), WS_OVERLAPPEDWINDOW, 100, 100, 640, 448,
+                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    if (window && visible) {
+        ShowWindow(window, SW_SHOW);
+        UpdateWindow(window);
+    }
+    return window;
+}
+
+}  // namespace
+
+int main() {
+    record("pid=" + std::to_string(GetCurrentProcessId()));
+    wchar_t cwd[MAX_PATH] = {};
+    GetCurrentDirectoryW(MAX_PATH, cwd);
+    record("cwd=" + utf8(cwd));
+    record("cmdline=" + utf8(GetCommandLineW()));
+    int argc = 0;
+    wchar_t** argv = CommandLineToArgvW(GetCommandLineW(), &argc);
+    for (int i = 1; argv && i < argc; ++i) record("arg=" + utf8(argv[i]));
+    if (argv) LocalFree(argv);
+
+    WNDCLASSW cls = {};
+    cls.lpfnWndProc = window_proc;
+    cls.hInstance = GetModuleHandleW(nullptr);
+    cls.lpszClassName = L"ZeltorFakeEmulator";
+    RegisterClassW(&cls);
+
+    const std::string decoy = env_text(L"FAKE_EMULATOR_DECOY", "");
+    if (decoy == "unmapped") make_window(L"PCSX2 hidden", false);
+    if (decoy == "untitled") make_window(L"", true);
+
+    const long window_ms = env_number(L"FAKE_EMULATOR_WINDOW_MS", -1);
+    const long lifetime_ms = env_number(L"FAKE_EMULATOR_LIFETIME_MS", 0);
+    g_linger_ms = env_number(L"FAKE_EMULATOR_LINGER_MS", -1);
+    const DWORD start = GetTickCount();
+    if (lifetime_ms > 0) g_exit_at = start + static_cast<DWORD>(lifetime_ms);
+    if (window_ms < 0 && lifetime_ms <= 0) g_exit_at = start;
+
+    for (;;) {
+        DWORD now = GetTickCount();
+        if (!g_main && window_ms >= 0 && now - start >= static_cast<DWORD>(window_ms)) {
+            g_main = make_window(wide(env_text(L"FAKE_EMULATOR_TITLE", "PCSX2 Nightly")), true);
+            record("mapped=1");
+        }
+        if (g_exit_at != INFINITE && static_cast<long>(now - g_exit_at) >= 0) break;
+        MSG msg;
+        while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&msg);
+            DispatchMessageW(&msg);
+        }
+        MsgWaitForMultipleObjects(0, nullptr, FALSE, 20, QS_ALLINPUT);
+    }
+    if (g_main) {
+        wchar_t title[256] = {};
+        GetWindowTextW(g_main, title, 256);
+        record("title=" + utf8(title));
+    }
+    return static_cast<int>(env_number(L"FAKE_EMULATOR_EXIT_CODE", 0));
+}

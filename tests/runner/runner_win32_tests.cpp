@@ -1,0 +1,183 @@
+// The game run on Windows, for real: CreateProcessW on a stand-in emulator
+// with real Win32 windows, the retitle thread, exit codes and start failures.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/host.h"
+#include "app/log.h"
+#include "app/win32.h"
+#include "runner/runner.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char kNewTitle[] = "Zeltor: Vornhal (PC Standalone Edition)";
+
+std::wstring wide(const std::string& text) {
+    int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
+    std::wstring out(static_cast<size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &out[0], n);
+    out.resize(static_cast<size_t>(n - 1));
+    return out;
+}
+
+// The build tree is a Linux path; Wine shows it on drive Z:.
+std::string windows_path(const std::string& path) {
+    std::string out = path.rfind("/", 0) == 0 ? "Z:" + path : path;
+    for (char& c : out)
+        if (c == '/') c = '\\';
+    return out;
+}
+
+struct Boxes {
+    std::vector<std::string> titles;
+};
+Boxes* g_boxes = nullptr;
+
+bool record_box(HostBoxKind, const char* title, const char*) {
+    g_boxes->titles.push_back(title);
+    return false;
+}
+bool cancel_dialog(const HostFileDialog&, char*, size_t) { return false; }
+const HostDialogDouble kDoubles = {record_box, cancel_dialog};
+
+class RunnerWin32Test : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        g_boxes = &boxes;
+        host_set_dialog_double(&kDoubles);
+        for (const char* name : kEnvNames) SetEnvironmentVariableW(wide(name).c_str(), nullptr);
+        set_env("FAKE_EMULATOR_RECORD", path("record.txt"));
+    }
+    void TearDown() override {
+        for (const char* name : kEnvNames) SetEnvironmentVariableW(wide(name).c_str(), nullptr);
+        host_set_dialog_double(nullptr);
+        g_boxes = nullptr;
+        TempDirTest::TearDown();
+    }
+
+    static void set_env(const char* name, const std::string& value) {
+        SetEnvironmentVariableW(wide(name).c_str(), wide(value).c_str());
+    }
+
+    void use_engine(const std::string& engine) {
+        write_file("settings.toml", "engine_path = \"" + engine + "\"\n");
+    }
+
+    int run(int fullscreen, const char* image = "game.iso") {
+        LaunchRequest request;
+        memset(&request, 0, sizeof request);
+        request.settings.fullscreen = fullscreen;
+        snprintf(request.iso_path, sizeof request.iso_path, "%s", image);
+        return run_game(&request);
+    }
+
+    std::vector<std::string> record_values(const std::string& key) {
+        std::vector<std::string> values;
+        std::istringstream in(read_file("record.txt"));
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind(key + "=", 0) == 0) values.push_back(line.substr(key.size() + 1));
+        return values;
+    }
+
+    std::vector<std::string> log_messages() {
+        std::vector<std::string> lines;
+        std::istringstream in(read_text_file("zeltor_debug.log"));
+        std::string line;
+        while (std::getline(in, line)) lines.push_back(line.size() > 11 ? line.substr(11) : line);
+        return lines;
+    }
+
+    static constexpr const char* kEnvNames[] = {
+        "FAKE_EMULATOR_RECORD",      "FAKE_EMULATOR_WINDOW_MS", "FAKE_EMULATOR_TITLE",    "FAKE_EMULATOR_DECOY",
+        "FAKE_EMULATOR_LIFETIME_MS", "FAKE_EMULATOR_LINGER_MS", "FAKE_EMULATOR_EXIT_CODE"};
+    const std::string fake = windows_path(FAKE_EMULATOR_PATH);
+    Boxes boxes;
+};
+
+TEST_F(RunnerWin32Test, StartsTheEmulatorWithTheExactCommandLineAndLogsItsExitCode) {
+    struct Case {
+        int fullscreen;
+        int exit_code;
+        const char* flag;
+    } cases[] = {{1, 0, " -fullscreen"}, {0, 5, ""}, {-3, 255, " -fullscreen"}};
+    use_engine(fake);
+    for (const Case& c : cases) {
+        fs::remove("record.txt");
+        fs::remove("zeltor_debug.log");
+        set_env("FAKE_EMULATOR_EXIT_CODE", std::to_string(c.exit_code));
+        EXPECT_EQ(run(c.fullscreen), 1);
+        const std::string image = fs::current_path().string() + "\\game.iso";
+        const std::string command = "\"" + fake + "\" -nogui -batch" + c.flag + " -- \"" + image + "\"";
+        EXPECT_EQ(record_values("cmdline"), std::vector<std::string>{command});
+        std::vector<std::string> args = {"-nogui", "-batch"};
+        if (c.flag[0]) args.push_back("-fullscreen");
+        args.push_back("--");
+        args.push_back(image);
+        EXPECT_EQ(record_values("arg"), args);
+        EXPECT_EQ(record_values("cwd"), std::vector<std::string>{fs::current_path().string()});
+        std::vector<std::string> log = log_messages();
+        ASSERT_GE(log.size(), 5u);
+        EXPECT_EQ(log[0], "[GAME_RUNNER] Preparando ejecucion transparente de Zeltor...");
+        EXPECT_EQ(log[1], "[GAME_RUNNER] Motor grafico localizado: " + fake);
+        EXPECT_EQ(log[log.size() - 3], "[GAME_RUNNER] Lanzando ejecutable transparente: " + command);
+        EXPECT_EQ(log[log.size() - 2],
+                  "[GAME_RUNNER] Juego iniciado a pantalla completa con cero interfaces intermedias. Esperando sesion...");
+        EXPECT_EQ(log.back(), "[GAME_RUNNER] Sesion de Zeltor finalizada. Exit code: " + std::to_string(c.exit_code));
+    }
+    EXPECT_TRUE(boxes.titles.empty());
+}
+
+TEST_F(RunnerWin32Test, TheFirstVisibleTitledWindowOfTheProcessIsRenamedOnce) {
+    use_engine(fake);
+    for (const char* decoy : {"", "unmapped", "untitled"}) {
+        fs::remove("record.txt");
+        set_env("FAKE_EMULATOR_DECOY", decoy);
+        set_env("FAKE_EMULATOR_WINDOW_MS", "300");
+        set_env("FAKE_EMULATOR_LINGER_MS", "300");
+        set_env("FAKE_EMULATOR_LIFETIME_MS", "8000");
+        EXPECT_EQ(run(1), 1);
+        EXPECT_EQ(record_values("renamed_to"), std::vector<std::string>{kNewTitle}) << decoy;
+        EXPECT_EQ(record_values("title"), std::vector<std::string>{kNewTitle}) << decoy;
+    }
+}
+
+TEST_F(RunnerWin32Test, AWindowThatComesAfterTheSearchKeepsItsTitle) {
+    use_engine(fake);
+    set_env("FAKE_EMULATOR_WINDOW_MS", "5500");
+    set_env("FAKE_EMULATOR_LIFETIME_MS", "7000");
+    EXPECT_EQ(run(1), 1);
+    EXPECT_EQ(record_values("mapped"), std::vector<std::string>{"1"});
+    EXPECT_TRUE(record_values("renamed_to").empty());
+    EXPECT_EQ(record_values("title"), std::vector<std::string>{"PCSX2 Nightly"});
+}
+
+TEST_F(RunnerWin32Test, AnEngineThatCannotBeStartedIsReportedWithItsErrorNumber) {
+    fs::create_directory("pcsx2-qt.exe");  // a folder by the executable's name
+    write_file("not-a-program.exe", "plain text");
+    for (const std::string& engine : {path("pcsx2-qt.exe"), path("not-a-program.exe")}) {
+        fs::remove("zeltor_debug.log");
+        boxes.titles.clear();
+        use_engine(engine);
+        EXPECT_EQ(run(1), 2) << engine;
+        std::vector<std::string> log = log_messages();
+        ASSERT_FALSE(log.empty());
+        const std::string prefix = "[GAME_RUNNER] Fallo al iniciar el proceso del juego. Error code: ";
+        ASSERT_EQ(log.back().rfind(prefix, 0), 0u) << log.back();
+        EXPECT_NE(log.back(), prefix + "0");
+        EXPECT_EQ(boxes.titles, std::vector<std::string>{"Error de Ejecución"});
+    }
+}
+
+}  // namespace

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# zeltor.exe under Wine, end to end: --no-launcher plays a mastered image with
+# the stand-in emulator, whose window must be renamed as the X server sees it;
+# the launcher then comes back and Escape quits with exit code 0.
+# Needs DISPLAY and WINEPREFIX set, as scripts/test does for the Windows suites.
+# Usage: windows_end_to_end.sh ZELTOR_EXE FAKE_EMULATOR_EXE
+set -u
+zeltor_exe=$1
+fake_exe=$2
+new_title="Zeltor: Vornhal (PC Standalone Edition)"
+launcher_title="Zeltor: Vornhal - PS2 Native PC Recomp Launcher"
+
+fail() {
+    echo "FAIL: $*"
+    [ -f "$work/zeltor_debug.log" ] && { echo "-- log"; cat "$work/zeltor_debug.log"; }
+    [ -f "$work/record.txt" ] && { echo "-- record"; cat "$work/record.txt"; }
+    [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null
+    exit 1
+}
+winpath() { echo "Z:$1" | tr '/' '\\'; }
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work" || exit 1
+
+mkdir disc
+printf 'BOOT2 = cdrom0:\\SLES_804.17;1\r\nVER = 1.00\r\nVMODE = PAL\r\n' >disc/SYSTEM.CNF
+printf '\177ELF' >disc/SLES_804.17
+genisoimage -quiet -o game.iso -V ZELTOR -iso-level 2 disc || fail "genisoimage"
+
+printf 'engine_path = "%s"\r\n' "$(winpath "$fake_exe")" >settings.toml
+export FAKE_EMULATOR_RECORD="$(winpath "$work/record.txt")"
+export FAKE_EMULATOR_WINDOW_MS=300 FAKE_EMULATOR_LINGER_MS=1500 FAKE_EMULATOR_LIFETIME_MS=15000
+export FAKE_EMULATOR_EXIT_CODE=3
+
+wine "$zeltor_exe" --no-launcher --iso game.iso </dev/null >/dev/null 2>&1 &
+pid=$!
+
+# The emulator's window, renamed, seen from outside.
+seen=""
+for _ in $(seq 150); do
+    id=$(xdotool search --name "PC Standalone Edition" 2>/dev/null | head -n 1)
+    if [ -n "$id" ]; then
+        seen=$(xprop -id "$id" _NET_WM_NAME 2>/dev/null)
+        break
+    fi
+    sleep 0.1
+done
+[ "$seen" = "_NET_WM_NAME(UTF8_STRING) = \"$new_title\"" ] || fail "renamed window not seen from outside: '$seen'"
+
+# Back in the launcher after the game; Escape quits.
+launcher=""
+for _ in $(seq 300); do
+    launcher=$(xdotool search --name "$launcher_title" 2>/dev/null | head -n 1)
+    [ -n "$launcher" ] && break
+    sleep 0.1
+done
+[ -n "$launcher" ] || fail "the launcher did not come back"
+sleep 1
+xdotool windowactivate --sync "$launcher" 2>/dev/null || xdotool windowfocus "$launcher" 2>/dev/null
+xdotool key --window "$launcher" Escape
+for _ in $(seq 200); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.1
+done
+kill -0 "$pid" 2>/dev/null && fail "zeltor.exe did not end after Escape"
+wait "$pid"
+code=$?
+[ "$code" -eq 0 ] || fail "exit code $code"
+
+log=$(sed 's/^\[[0-9:]*\] //' zeltor_debug.log | tr -d '\r')
+expected="Iniciando Zeltor: Vornhal (Quillox Native Port)...
+Lanzando ejecucion de juego: Zeltor: Vornhal [SLES-80417] | Escala GS: 0x | 60FPS: 0 | Widescreen: 1
+[GAME_RUNNER] Preparando ejecucion transparente de Zeltor...
+[GAME_RUNNER] Motor grafico localizado: $(winpath "$fake_exe")"
+[ "${log:0:${#expected}}" = "$expected" ] || fail "log does not start as expected"
+grep -q "Sesion de Zeltor finalizada. Exit code: 3" <<<"$log" || fail "exit code not logged"
+tail -n 3 <<<"$log" | grep -q "Regresando a la pantalla principal desde el juego..." || fail "no return line"
+[ "$(tail -n 1 <<<"$log")" = "Lanzador cerrado por el usuario (Salir)." ] || fail "last line"
+grep -q "^renamed_to=$new_title" record.txt || fail "the emulator did not see the rename"
+echo "PASS"
