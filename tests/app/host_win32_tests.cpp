@@ -140,6 +140,105 @@ TEST_F(HostWin32Test, MessageBoxesShowAccentedTitlesAndAnswerYesOrNo) {
     }
 }
 
+// Drives the open-file dialog like a player: waits for it, notes what it
+// looks like, types a path into the file name box and presses Open (or Cancel).
+struct DialogDriver {
+    std::wstring title;
+    std::wstring typed;  // empty: cancel
+    HWND owner = nullptr;
+    std::atomic<bool> seen{false};
+    bool topmost = false;
+    bool owner_enabled = true;
+    bool stuck = false;
+};
+
+void drive_dialog(DialogDriver* driver) {
+    for (int i = 0; i < 200 && !driver->seen; ++i) {
+        Sleep(50);
+        HWND dialog = FindWindowW(L"#32770", driver->title.c_str());
+        if (!dialog || !IsWindowVisible(dialog)) continue;
+        Sleep(200);  // let the dialog finish its set-up
+        driver->topmost = (GetWindowLongW(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+        if (driver->owner) driver->owner_enabled = IsWindowEnabled(driver->owner) != 0;
+        driver->seen = true;
+        if (driver->typed.empty()) {
+            PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+        } else {
+            SetDlgItemTextW(dialog, 0x47c, driver->typed.c_str());  // the file name box
+            PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        }
+        // A dialog that refused the name (and shows its own message) must not
+        // hang the suite: answer the message and cancel, the test then fails.
+        for (int wait = 0; wait < 60 && IsWindow(dialog); ++wait) Sleep(50);
+        if (IsWindow(dialog)) {
+            driver->stuck = true;
+            for (int tries = 0; tries < 20 && IsWindow(dialog); ++tries) {
+                HWND popup = GetWindow(dialog, GW_ENABLEDPOPUP);
+                if (popup && popup != dialog) PostMessageW(popup, WM_COMMAND, IDOK, 0);
+                PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+                Sleep(200);
+            }
+        }
+    }
+}
+
+const HostFileFilter kImageFilters[] = {
+    {"Imagenes de PlayStation 2 (*.iso;*.bin;*.cso;*.chd)", "*.iso;*.bin;*.cso;*.chd"},
+    {"Todos los archivos (*.*)", "*.*"},
+};
+
+TEST_F(HostWin32Test, ThePickerIsTopmostDisablesItsOwnerAndKeepsTheWorkingDirectory) {
+    // Built as UTF-8 throughout: the narrow strings of std::filesystem are in
+    // the ANSI code page here, which is exactly what the program must not use.
+    const std::string folder = dir().u8string() + "\\elsewhere\\Región";
+    fs::create_directories(fs::u8path(folder));
+    const std::string chosen = folder + "\\Zeltor - Vornhal.iso";
+    FILE* image = host_fopen(chosen.c_str(), "wb");
+    ASSERT_NE(image, nullptr);
+    fclose(image);
+    HWND owner = CreateWindowExW(0, L"STATIC", L"launcher", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 320, 200,
+                                 nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(owner, nullptr);
+    const std::string before = fs::current_path().string();
+
+    HostFileDialog dialog = {};
+    dialog.owner = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(owner));
+    dialog.title = "Selecciona la imagen ISO de Zeltor: Vornhal (PS2)";
+    dialog.filters = kImageFilters;
+    dialog.filter_count = 2;
+    dialog.options = 0x00800000 | kFileDialogExplorer | kFileDialogFileMustExist | kFileDialogPathMustExist |
+                     kFileDialogEnableHook | kFileDialogNoChangeDir;
+
+    DialogDriver pick;
+    pick.title = wide(dialog.title);
+    pick.typed = wide(chosen);
+    pick.owner = owner;
+    std::thread picking(drive_dialog, &pick);
+    char out[kPathCapacity] = "untouched";
+    bool picked = host_open_file_dialog(dialog, out, sizeof out);
+    picking.join();
+    ASSERT_TRUE(pick.seen);
+    EXPECT_FALSE(pick.stuck);
+    EXPECT_TRUE(pick.topmost);
+    EXPECT_FALSE(pick.owner_enabled);
+    ASSERT_TRUE(picked);
+    EXPECT_EQ(std::string(out), chosen);
+    EXPECT_EQ(fs::current_path().string(), before);
+    EXPECT_TRUE(IsWindowEnabled(owner));
+
+    DialogDriver cancel;
+    cancel.title = wide(dialog.title);
+    cancel.owner = owner;
+    std::thread cancelling(drive_dialog, &cancel);
+    char untouched[kPathCapacity] = "untouched";
+    EXPECT_FALSE(host_open_file_dialog(dialog, untouched, sizeof untouched));
+    cancelling.join();
+    EXPECT_TRUE(cancel.seen);
+    EXPECT_STREQ(untouched, "untouched");
+    EXPECT_TRUE(IsWindowEnabled(owner));
+    DestroyWindow(owner);
+}
+
 std::atomic<uint32_t> g_thread_arg{0};
 void record_arg(uint32_t arg) { g_thread_arg = arg; }
 
