@@ -21,7 +21,7 @@ zeltor_install_packages() {
 ZELTOR_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libimgui-dev libstb-dev libx11-dev
     libgl-dev fonts-lato)
 ZELTOR_RUN_PACKAGES=(zenity)
-ZELTOR_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev xvfb xauth x11-utils xdotool genisoimage xorriso
+ZELTOR_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libpng-dev xvfb xauth x11-utils xdotool genisoimage xorriso
     openbox procps)
 
 # The launcher loads its fonts from assets/fonts; we link Debian's Lato rather

@@ -3,7 +3,8 @@
 
 ZELTOR_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 dpkg-dev zip unzip
     xvfb xauth x11-utils xdotool)
-ZELTOR_WINDOWS_DEPS="$ZELTOR_ROOT/build/windows-deps"
+# Built once per user and shared by every clone: SDL2 takes minutes to build.
+ZELTOR_WINDOWS_DEPS="${ZELTOR_WINDOWS_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/zeltor/windows-deps}"
 
 # apt-get source needs the source lists of the same suites as the binaries.
 zeltor_enable_deb_src() {

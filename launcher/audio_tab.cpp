@@ -1,0 +1,40 @@
+// Audio tab: four volumes and the spatial audio mode.
+
+#include "launcher/widgets.h"
+
+namespace {
+
+const char* const kAudioModes[] = {"Estéreo Estándar", "Dolby Pro Logic II / Sonido Envolvente"};
+
+}  // namespace
+
+void draw_audio_tab(LauncherState& state) {
+    const LauncherMetrics& m = state.metrics;
+    LauncherSettings& s = state.settings;
+    tab_heading(state, "Configuración de Sonido SPU2 y Mezcla");
+    FontScope body(state.fontBody);
+    const float column = m.playButtonWidth;
+    const float width = m.audioSliderWidth;
+
+    // Every frame in which a dragged slider changes its value saves.
+    if (labelled_slider(state, "Volumen General (Master):", column, width, "##vol_master",
+                        &s.volume_master, 0, 100, "%d %%"))
+        save_launcher_settings(state);
+    if (labelled_slider(state, "Música (BGM):", column, width, "##vol_bgm", &s.volume_bgm, 0, 100,
+                        "%d %%"))
+        save_launcher_settings(state);
+    if (labelled_slider(state, "Efectos de Sonido (SFX):", column, width, "##vol_sfx",
+                        &s.volume_sfx, 0, 100, "%d %%"))
+        save_launcher_settings(state);
+    if (labelled_slider(state, "Volumen de Voces y Diálogos:", column, width, "##vol_voices",
+                        &s.volume_voices, 0, 100, "%d %%"))
+        save_launcher_settings(state);
+
+    ImGui::Dummy(ImVec2(0.0f, m.itemSpacing));
+    if (labelled_combo(state, "Modo de Audio Espacial:", column, width, "##audio_mode",
+                       &s.audio_surround, kAudioModes, 2))
+        save_launcher_settings(state);
+
+    ImGui::BulletText("%s", "Frecuencia de Muestreo: 48.000 Hz nativo (Procesador SPU2 PS2)");
+    ImGui::BulletText("%s", "Buffer de baja latencia: 512 muestras (~10.6 ms)");
+}

@@ -1,0 +1,90 @@
+// Controls tab: input device, the game's button layout, dead zone, rumble.
+
+#include <cstdio>
+
+#include "launcher/widgets.h"
+
+namespace {
+
+const char* const kPadTypes[] = {"Detección Automática (Recomendado)",
+                                 "PlayStation DualShock / DualSense",
+                                 "Mando Xbox Series / One / 360", "Teclado y Ratón de PC"};
+
+struct ButtonRow {
+    const char* button;
+    const char* action;
+};
+
+const ButtonRow kLeftColumn[6] = {
+    {"Cruz (A / X)", "Salto / Doble salto con alien"},
+    {"Cuadrado (X / [])", "Ataque ligero / Combos rapidos"},
+    {"Triangulo (Y / /\\)", "Ataque fuerte / Habilidad especial"},
+    {"Circulo (B / O)", "Agarre de enemigos / Interactuar"},
+    {"L1 / LB", "Bloqueo / Defensa"},
+    {"R1 / RB", "Esquiva rápida / Voltereta"},
+};
+
+const ButtonRow kRightColumn[6] = {
+    {"L2 / LT", "Menú de selección de alien (Kaldrith)"},
+    {"R2 / RT", "Transformación rápida"},
+    {"Stick Izquierdo", "Movimiento de Zeltor / Alien"},
+    {"Stick Derecho", "Rotación de cámara 3D"},
+    {"Start", "Pausa / Opciones"},
+    {"Select", "Menú de mejoras de ADN de aliens"},
+};
+
+void draw_button_column(const LauncherMetrics& m, const ButtonRow* rows) {
+    ImGui::TextColored(ImVec4(0.0f, 0.9f, 0.46f, 1.0f), "Botón PS2");
+    ImGui::SameLine(m.pathFieldReserve, -1.0f);
+    ImGui::TextColored(ImVec4(0.9f, 0.95f, 1.0f, 1.0f), "Acción en el juego");
+    ImGui::Separator();
+    for (int i = 0; i < 6; ++i) {
+        ImGui::Text("%s", rows[i].button);
+        ImGui::SameLine(m.pathFieldReserve, -1.0f);
+        ImGui::Text("%s", rows[i].action);
+    }
+}
+
+}  // namespace
+
+void draw_controls_tab(LauncherState& state) {
+    const LauncherMetrics& m = state.metrics;
+    LauncherSettings& s = state.settings;
+    tab_heading(state, "Mapeo de Mandos y Dispositivos de Entrada");
+    FontScope body(state.fontBody);
+
+    if (labelled_combo(state, "Dispositivo principal:", m.controlsLabelColumn, m.controlsComboWidth,
+                       "##pad_type", &s.controller_type, kPadTypes, 4))
+        save_launcher_settings(state);
+
+    ImGui::Dummy(ImVec2(0.0f, m.innerSpacingX));
+    ImGui::TextColored(ImVec4(0.85f, 0.9f, 0.98f, 1.0f),
+                       "Esquema de Botones DualShock 2 en Zeltor: Vornhal:");
+
+    const float card_width = state.rightPanelWidth - m.panelContentInset;
+    ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0.05f, 0.08f, 0.15f, 0.9f));
+    ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, m.frameRounding);
+    ImGui::BeginChild("PadMapping", ImVec2(card_width, m.pictureLabelColumn),
+                      ImGuiChildFlags_Borders, 0);
+    ImGui::Columns(2, "ctrl_cols", true);
+    ImGui::SetColumnWidth(0, card_width * 0.5f);
+    draw_button_column(m, kLeftColumn);
+    ImGui::NextColumn();
+    draw_button_column(m, kRightColumn);
+    ImGui::Columns(1, nullptr, true);
+    ImGui::EndChild();
+    ImGui::PopStyleVar(1);
+    ImGui::PopStyleColor(1);
+
+    ImGui::Dummy(ImVec2(0.0f, m.innerSpacingX));
+
+    // The label shows the value from before this frame's slider.
+    char label[96];
+    snprintf(label, sizeof label, "Zona muerta analógica (Deadzone): %d%%", s.deadzone_pct);
+    if (labelled_slider(state, label, m.deadzoneLabelColumn, m.deadzoneSliderWidth, "##deadzone",
+                        &s.deadzone_pct, 0, 30, "%d"))
+        save_launcher_settings(state);
+
+    if (setting_checkbox(state, "Activar Vibración Háptica (Rumble)", &s.rumble_enabled))
+        save_launcher_settings(state);
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The launcher is written against Dear ImGui 1.91; Debian ships 1.86. Every
+// difference between the two that the launcher or its tests meet is settled
+// here, from version macros computed once.
+
+#include <cstdint>
+
+#include <imgui.h>
+
+// 1.87 replaced the writable input arrays of ImGuiIO by an event queue.
+#define ZELTOR_IMGUI_HAS_INPUT_EVENTS (IMGUI_VERSION_NUM >= 18700)
+// 1.89.1 renamed the SDL2 platform backend's files to imgui_impl_sdl2.*.
+#define ZELTOR_IMGUI_HAS_SDL2_BACKEND_NAME (IMGUI_VERSION_NUM >= 18910)
+// 1.90 gave BeginChild its ImGuiChildFlags; 1.91.1 named the border flag _Borders.
+#define ZELTOR_IMGUI_HAS_CHILD_FLAGS (IMGUI_VERSION_NUM >= 19000)
+#define ZELTOR_IMGUI_HAS_CHILD_BORDERS_NAME (IMGUI_VERSION_NUM >= 19110)
+// 1.91.1 moved the clipboard hooks from ImGuiIO to ImGuiPlatformIO.
+#define ZELTOR_IMGUI_HAS_PLATFORM_CLIPBOARD (IMGUI_VERSION_NUM >= 19110)
+// 1.91.4 turned ImTextureID from a pointer into a 64-bit integer.
+#define ZELTOR_IMGUI_TEXTURE_ID_IS_INTEGER (IMGUI_VERSION_NUM >= 19140)
+
+#if !ZELTOR_IMGUI_HAS_CHILD_FLAGS
+// Before 1.90 the third argument of BeginChild is "draw a border": the flag
+// values below convert to exactly that.
+typedef int ImGuiChildFlags;
+enum ImGuiChildFlags_ { ImGuiChildFlags_None = 0, ImGuiChildFlags_Borders = 1 };
+#elif !ZELTOR_IMGUI_HAS_CHILD_BORDERS_NAME
+constexpr ImGuiChildFlags ImGuiChildFlags_Borders = ImGuiChildFlags_Border;
+#endif
+
+// An OpenGL texture name as Dear ImGui's texture id.
+inline ImTextureID zeltor_texture_id(unsigned int gl_texture) {
+#if ZELTOR_IMGUI_TEXTURE_ID_IS_INTEGER
+    return static_cast<ImTextureID>(gl_texture);
+#else
+    return reinterpret_cast<ImTextureID>(static_cast<uintptr_t>(gl_texture));
+#endif
+}
+
+// Synthetic mouse input, for driving frames without a platform backend.
+inline void zeltor_input_mouse_pos(ImGuiIO& io, float x, float y) {
+#if ZELTOR_IMGUI_HAS_INPUT_EVENTS
+    io.AddMousePosEvent(x, y);
+#else
+    io.MousePos = ImVec2(x, y);
+#endif
+}
+
+inline void zeltor_input_mouse_button(ImGuiIO& io, int button, bool down) {
+#if ZELTOR_IMGUI_HAS_INPUT_EVENTS
+    io.AddMouseButtonEvent(button, down);
+#else
+    io.MouseDown[button] = down;
+#endif
+}
+
+// Without a platform backend, keyboard navigation before 1.87 insists on a key
+// map; any distinct indices do.
+inline void zeltor_input_headless_keys(ImGuiIO& io) {
+#if ZELTOR_IMGUI_HAS_INPUT_EVENTS
+    (void)io;
+#else
+    for (int key = 0; key < ImGuiKey_COUNT; ++key) io.KeyMap[key] = key;
+#endif
+}
+
+// Receives what Dear ImGui puts on the clipboard; tests capture the texts a
+// frame draws through its logging, which ends by setting the clipboard.
+typedef void (*ZeltorTextSink)(void* user, const char* text);
+
+#if ZELTOR_IMGUI_HAS_PLATFORM_CLIPBOARD
+inline ZeltorTextSink& zeltor_clipboard_sink_slot() {
+    static ZeltorTextSink sink = nullptr;
+    return sink;
+}
+inline void zeltor_set_clipboard_sink(ZeltorTextSink sink, void* user) {
+    zeltor_clipboard_sink_slot() = sink;
+    ImGuiPlatformIO& platform = ImGui::GetPlatformIO();
+    platform.Platform_ClipboardUserData = user;
+    platform.Platform_SetClipboardTextFn = [](ImGuiContext*, const char* text) {
+        zeltor_clipboard_sink_slot()(ImGui::GetPlatformIO().Platform_ClipboardUserData, text);
+    };
+}
+#else
+inline void zeltor_set_clipboard_sink(ZeltorTextSink sink, void* user) {
+    ImGuiIO& io = ImGui::GetIO();
+    io.SetClipboardTextFn = sink;
+    io.ClipboardUserData = user;
+}
+#endif

@@ -1,0 +1,295 @@
+// The launcher window: set-up, the frame loop and teardown of one call.
+// Nothing of it survives the call; teardown releases in reverse order.
+
+#include "launcher/launcher.h"
+
+#include <SDL.h>
+#include <SDL_opengl.h>
+
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "app/host.h"
+#include "app/text.h"
+#include "disc/disc.h"
+#include "launcher/imgui_backends.h"
+#include "launcher/launcher_state.h"
+#include "settings/settings.h"
+
+namespace {
+
+constexpr const char* kWindowTitle = "Zeltor: Vornhal - PS2 Native PC Recomp Launcher";
+
+const char* const kBoldFonts[] = {"assets/fonts/LatoLatin-Bold.ttf",
+                                  "../assets/fonts/LatoLatin-Bold.ttf"};
+const char* const kRegularFonts[] = {"assets/fonts/LatoLatin-Regular.ttf",
+                                     "../assets/fonts/LatoLatin-Regular.ttf"};
+const char* const kBackdrops[] = {"assets/img/zeltor_poster.bmp", "assets/img/zeltor_cover.bmp",
+                                  "assets/img/zeltor_backdrop.bmp"};
+
+const char* first_existing(const char* const* candidates, int count) {
+    for (int i = 0; i < count; ++i)
+        if (host_path_exists(candidates[i])) return candidates[i];
+    return nullptr;
+}
+
+// Without a display SDL falls back to drivers that draw nowhere; a launcher the
+// player cannot see is one that cannot start.
+bool video_driver_shows_windows() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && strcmp(driver, "offscreen") != 0 && strcmp(driver, "dummy") != 0;
+}
+
+SDL_Window* create_window() {
+    SDL_DisplayMode desktop;
+    int width = 1920;
+    int height = 1080;
+    if (SDL_GetDesktopDisplayMode(0, &desktop) == 0) {
+        width = desktop.w;
+        height = desktop.h;
+    }
+    SDL_Window* window = SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED,
+                                          SDL_WINDOWPOS_CENTERED, width, height,
+                                          SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_OPENGL |
+                                              SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window != nullptr) return window;
+    return SDL_CreateWindow(kWindowTitle, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1280, 720,
+                            SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
+}
+
+void load_fonts(LauncherState& state) {
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    const float s = state.scale;
+    if (const char* bold = first_existing(kBoldFonts, 2)) {
+        state.fontTitle = atlas->AddFontFromFileTTF(bold, 40.0f * s);
+        state.fontLarge = atlas->AddFontFromFileTTF(bold, 27.0f * s);
+        state.fontHeading = atlas->AddFontFromFileTTF(bold, 21.0f * s);
+    }
+    if (const char* regular = first_existing(kRegularFonts, 2)) {
+        state.fontBody = atlas->AddFontFromFileTTF(regular, 18.0f * s);
+        state.fontSmall = atlas->AddFontFromFileTTF(regular, 15.0f * s);
+    }
+    if (state.fontBody == nullptr) atlas->AddFontDefault();
+}
+
+void load_backdrop(LauncherState& state) {
+    for (const char* candidate : kBackdrops) {
+        if (!host_path_exists(candidate)) continue;
+        SDL_RWops* stream = SDL_RWFromFile(candidate, "rb");
+        if (stream == nullptr) continue;
+        SDL_Surface* surface = SDL_LoadBMP_RW(stream, 1);
+        if (surface == nullptr) continue;
+        GLuint texture = 0;
+        glGenTextures(1, &texture);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        const GLenum format = surface->format->BytesPerPixel == 4 ? GL_BGRA : GL_BGR;
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, surface->w, surface->h, 0, format, GL_UNSIGNED_BYTE,
+                     surface->pixels);
+        state.backdropTexture = texture;
+        state.backdropWidth = surface->w;
+        state.backdropHeight = surface->h;
+        SDL_FreeSurface(surface);
+        if (texture != 0) return;
+    }
+}
+
+void handle_event(LauncherState& state, const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT:
+            state.running = false;
+            state.result = 1;
+            break;
+        case SDL_KEYDOWN:
+            switch (event.key.keysym.scancode) {
+                case SDL_SCANCODE_ESCAPE:
+                    state.running = false;
+                    state.result = 1;
+                    break;
+                case SDL_SCANCODE_RETURN:
+                case SDL_SCANCODE_KP_ENTER:
+                    if (state.disc.valid) {
+                        state.running = false;
+                        state.result = 0;
+                    }
+                    break;
+                case SDL_SCANCODE_F11:
+                    if (SDL_GetWindowFlags(state.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) {
+                        SDL_SetWindowFullscreen(state.window, 0);
+                        SDL_SetWindowSize(state.window,
+                                          static_cast<int>(state.metrics.windowedWidth),
+                                          static_cast<int>(state.metrics.windowedHeight));
+                        SDL_SetWindowPosition(state.window, SDL_WINDOWPOS_CENTERED,
+                                              SDL_WINDOWPOS_CENTERED);
+                    } else {
+                        SDL_SetWindowFullscreen(state.window, SDL_WINDOW_FULLSCREEN_DESKTOP);
+                    }
+                    break;
+                default:
+                    break;
+            }
+            break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_RESIZED) {
+                state.width = event.window.data1;
+                state.height = event.window.data2;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+// A minimised window reports no size: nothing can be seen, so sleep until
+// something happens instead of drawing.
+void wait_while_sizeless(SDL_Window* window) {
+    int w = 0;
+    int h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    const bool sizeless =
+        w <= 0 || h <= 0 || (SDL_GetWindowFlags(window) & SDL_WINDOW_MINIMIZED) != 0;
+    if (sizeless) SDL_WaitEvent(nullptr);
+}
+
+// Seconds of one refresh of the window's display; 60 Hz when unknown.
+double refresh_interval(SDL_Window* window) {
+    SDL_DisplayMode mode;
+    int display = SDL_GetWindowDisplayIndex(window);
+    if (display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 0)
+        return 1.0 / mode.refresh_rate;
+    return 1.0 / 60.0;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// When vsync is not honoured a swap returns at once; sleep out the rest of the
+// refresh interval so the loop does not spin a core.
+void pace_swap(Clock::time_point* last_swap, double interval) {
+    const Clock::time_point now = Clock::now();
+    const double elapsed = std::chrono::duration<double>(now - *last_swap).count();
+    if (elapsed < interval * 0.75) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(interval - elapsed));
+        *last_swap = Clock::now();
+    } else {
+        *last_swap = now;
+    }
+}
+
+void run_frame_loop(LauncherState& state) {
+    const double interval = refresh_interval(state.window);
+    Clock::time_point last_swap = Clock::now();
+    while (state.running) {
+        wait_while_sizeless(state.window);
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            ImGui_ImplSDL2_ProcessEvent(&event);
+            handle_event(state, event);
+        }
+
+        ImGui_ImplOpenGL3_NewFrame();
+        ImGui_ImplSDL2_NewFrame();
+        ImGui::NewFrame();
+        draw_launcher_main(state);
+        ImGui::Render();
+        glViewport(0, 0, state.width, state.height);
+        glClearColor(0.04f, 0.06f, 0.11f, 1.0f);
+        glClear(GL_COLOR_BUFFER_BIT);
+        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+        SDL_GL_SwapWindow(state.window);
+        pace_swap(&last_swap, interval);
+    }
+}
+
+void hand_back(const LauncherState& state, char* path, size_t capacity, LaunchRequest* request) {
+    if (request != nullptr) {
+        request->settings = state.settings;
+        memset(request->iso_path, 0, sizeof request->iso_path);
+        copy_text(request->iso_path, sizeof request->iso_path, state.imagePath);
+    }
+    if (path != nullptr && capacity != 0) copy_text(path, capacity, state.imagePath);
+}
+
+}  // namespace
+
+int run_launcher(char* path, size_t capacity, LaunchRequest* request) {
+    LauncherState state{};
+
+    if (path != nullptr && path[0] != '\0')
+        copy_text(state.imagePath, sizeof state.imagePath, path);
+    load_settings(&state.settings, state.imagePath, sizeof state.imagePath);
+    if (path != nullptr && capacity != 0 && state.imagePath[0] != '\0')
+        copy_text(path, capacity, state.imagePath);
+
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_AUDIO | SDL_INIT_GAMECONTROLLER) != 0) return 2;
+    if (!video_driver_shows_windows()) {
+        SDL_Quit();
+        return 2;
+    }
+    SDL_SetHint("SDL_RENDER_SCALE_QUALITY", "1");
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+
+    state.window = create_window();
+    if (state.window == nullptr) {
+        SDL_Quit();
+        return 2;
+    }
+    SDL_GetWindowSize(state.window, &state.width, &state.height);
+
+    state.glContext = SDL_GL_CreateContext(state.window);
+    if (state.glContext == nullptr) {
+        // Without a context nothing can be drawn: release what exists and
+        // report that the interface cannot start.
+        SDL_DestroyWindow(state.window);
+        SDL_Quit();
+        return 2;
+    }
+    SDL_GL_MakeCurrent(state.window, state.glContext);
+    SDL_GL_SetSwapInterval(1);
+
+    state.scale = launcher_scale(state.height);
+
+    IMGUI_CHECKVERSION();
+    ImGui::CreateContext(nullptr);
+    ImGuiIO& io = ImGui::GetIO();
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NoMouseCursorChange;
+    io.IniFilename = nullptr;
+
+    load_fonts(state);
+
+    ImGui_ImplSDL2_InitForOpenGL(state.window, state.glContext);
+    ImGui_ImplOpenGL3_Init("#version 330");
+
+    load_backdrop(state);
+    apply_launcher_theme(ImGui::GetStyle(), state.scale);
+
+    memset(&state.disc, 0, sizeof state.disc);
+    if (state.imagePath[0] != '\0') validate_disc_image(state.imagePath, &state.disc);
+
+    state.currentPreset = derive_preset_from_settings(state.settings);
+    state.currentTab = 0;
+    state.running = true;
+    state.result = 0;
+    compute_launcher_metrics(state.scale, &state.metrics);
+
+    run_frame_loop(state);
+
+    hand_back(state, path, capacity, request);
+    save_settings(&state.settings, state.imagePath);
+
+    if (state.backdropTexture != 0) glDeleteTextures(1, &state.backdropTexture);
+    ImGui_ImplOpenGL3_Shutdown();
+    ImGui_ImplSDL2_Shutdown();
+    ImGui::DestroyContext(nullptr);
+    SDL_GL_DeleteContext(state.glContext);
+    SDL_DestroyWindow(state.window);
+    SDL_Quit();
+    return state.result;
+}

@@ -1,0 +1,106 @@
+#pragma once
+// State of one launcher call and the drawing operations that work on it. The
+// window loop (launcher.cpp) owns the state; every panel reads and edits it.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "app/records.h"
+#include "launcher/imgui_compat.h"
+
+struct SDL_Window;
+
+// Layout sizes, each scale times a fixed factor; computed once per call.
+struct LauncherMetrics {
+    float windowedWidth, windowedHeight;
+    float bannerMinWidth, bannerMaxWidth, bannerTextX, bannerOverlayHeight;
+    float bannerTitleRise, bannerSubtitleRise, bannerPlatformRise, bannerVersionRise;
+    float panelGap, rightPanelInset;
+    float stripeAnchorInset, stripeHeight, itemSpacing, stripeWidth, stripePairWidth,
+        stripeOuterEdge;
+    float blockGap, innerSpacingX, tabSpacing, tabUnderlineThickness, cardRounding,
+        panelContentInset;
+    float bodyFontSize, frameRounding, badgeRounding, selectedCardBorder, cardSpacing;
+    float badgeWidth, cardWidth, cardHeight, pathFieldReserve, browseButtonWidth;
+    float actionButtonHeight, playButtonWidth, playIconInset, playIconHalfSize, actionButtonGap;
+    float exitButtonWidth, exitIconThickness;
+    float pictureLabelColumn, pictureComboWidth, audioSliderWidth;
+    float controlsLabelColumn, controlsComboWidth, deadzoneLabelColumn, deadzoneSliderWidth;
+};
+
+// Where an interactive item was drawn, reported by name ("Play", "##res_scale",
+// the checkbox label...) right after the item. Null in the program; frame tests
+// use it to aim their synthetic clicks.
+struct LauncherItemProbe {
+    void (*note)(void* context, const char* name, ImVec2 min, ImVec2 max);
+    void* context;
+};
+
+struct LauncherState {
+    LauncherSettings settings;
+    char imagePath[kPathCapacity];
+    DiscInfo disc;
+    bool running;
+    int result;  // 0 play, 1 quit
+    int currentTab;
+    int currentPreset;
+
+    SDL_Window* window;
+    void* glContext;
+    ImFont* fontTitle;
+    ImFont* fontLarge;
+    ImFont* fontHeading;
+    ImFont* fontBody;
+    ImFont* fontSmall;
+    unsigned int backdropTexture;
+    int backdropWidth;
+    int backdropHeight;
+
+    int width;
+    int height;
+    float scale;
+    LauncherMetrics metrics;
+    float bannerWidth;
+    float rightPanelWidth;
+
+    const LauncherItemProbe* probe;
+};
+
+// ---- Theme and metrics --------------------------------------------------------
+
+// height / 1080, kept within 0.8 and 2.5.
+float launcher_scale(int height);
+void apply_launcher_theme(ImGuiStyle& style, float scale);
+void compute_launcher_metrics(float scale, LauncherMetrics* metrics);
+
+// ---- One frame's contents -----------------------------------------------------
+
+// The full-window "LauncherMain" with banner and right panel; between
+// ImGui::NewFrame and ImGui::Render.
+void draw_launcher_main(LauncherState& state);
+
+float banner_width(const LauncherMetrics& metrics, int width);
+// Texture coordinates that crop a picture to fill a panel without distortion.
+void banner_crop(float panel_width, float panel_height, int picture_width, int picture_height,
+                 ImVec2* uv0, ImVec2* uv1);
+void draw_left_banner(LauncherState& state);
+
+void draw_right_panel(LauncherState& state);
+void draw_play_tab(LauncherState& state);
+void draw_picture_tab(LauncherState& state);
+void draw_controls_tab(LauncherState& state);
+void draw_audio_tab(LauncherState& state);
+void draw_system_tab(LauncherState& state);
+
+int derive_preset_from_settings(const LauncherSettings& settings);
+// Writes card's values into settings; card 3 (custom) writes nothing.
+void apply_preset(int card, LauncherSettings* settings);
+void draw_preset_cards(LauncherState& state);
+
+extern const int render_scale_choices[7];
+extern const int refresh_rate_choices[6];
+// Position of value in a choice table, or fallback when it is not there.
+int choice_position(const int* choices, int count, int value, int fallback);
+
+// Reports the last item to the probe, if any.
+void note_item(const LauncherState& state, const char* name);

@@ -1,0 +1,10 @@
+#pragma once
+// The open-file dialog for the disc image, modal over the launcher window.
+
+#include <cstddef>
+
+struct SDL_Window;
+
+// True with the chosen path in out (capacity at least 1); false on cancel,
+// leaving out untouched. window may be null. Blocks until the dialog closes.
+bool pick_disc_image(SDL_Window* window, char* out, size_t capacity);

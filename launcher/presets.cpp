@@ -1,0 +1,117 @@
+// The four quality preset cards of the Play tab.
+
+#include <cstdio>
+
+#include "launcher/widgets.h"
+
+namespace {
+
+struct PresetCard {
+    const char* badge;  // null: no badge
+    const char* name;
+    const char* resolution;
+    const char* description;
+};
+
+const PresetCard kCards[4] = {
+    {"Recomendado", "Moderna 4K", "3840x2160 (16:9)", "Parche 60 FPS, Texturas 16x"},
+    {nullptr, "Steam Deck", "1280x800 (16:10)", "60 FPS, Eficiente y Portátil"},
+    {nullptr, "Original 2007", "640x448 (4:3)", "Fidelidad CRT PS2 Nativa"},
+    {nullptr, "Personalizado", "Ajustable", "Configura en pestaña Picture"},
+};
+
+}  // namespace
+
+int derive_preset_from_settings(const LauncherSettings& s) {
+    if (s.aspect_ratio == 0 && s.render_scale >= 4) return 0;
+    if (s.render_scale == 2) return 1;
+    if (s.aspect_ratio == 1) return 2;
+    return 3;
+}
+
+void apply_preset(int card, LauncherSettings* s) {
+    switch (card) {
+        case 0:
+            s->render_scale = 6;
+            s->aspect_ratio = 0;
+            s->texture_filtering = 1;
+            s->fps_patch_60 = 1;
+            break;
+        case 1:
+            s->render_scale = 2;
+            s->aspect_ratio = 0;
+            s->fps_patch_60 = 1;
+            break;
+        case 2:
+            s->render_scale = 1;
+            s->aspect_ratio = 1;
+            s->texture_filtering = 0;
+            s->fps_patch_60 = 0;
+            break;
+        default:
+            break;
+    }
+}
+
+void draw_preset_cards(LauncherState& state) {
+    const LauncherMetrics& m = state.metrics;
+    for (int i = 0; i < 4; ++i) {
+        if (i > 0) ImGui::SameLine(0.0f, m.cardSpacing);
+        ImGui::PushID(i);
+        ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, m.cardRounding);
+        // Compared with currentPreset as it stands now: a click on an earlier
+        // card of this row already counts for the cards after it.
+        const bool selected = i == state.currentPreset;
+        if (selected) {
+            ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, m.selectedCardBorder);
+            ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0.0f, 0.9f, 0.46f, 1.0f));
+            ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0.07f, 0.12f, 0.22f, 1.0f));
+        } else {
+            ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, state.scale);
+            ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0.14f, 0.2f, 0.32f, 1.0f));
+            ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0.05f, 0.08f, 0.14f, 1.0f));
+        }
+
+        char id[32];
+        snprintf(id, sizeof id, "Card%d", i);
+        ImGui::BeginChild(id, ImVec2(m.cardWidth, m.cardHeight), ImGuiChildFlags_Borders,
+                          ImGuiWindowFlags_NoScrollbar);
+        const PresetCard& card = kCards[i];
+        if (card.badge != nullptr) {
+            ImVec2 p = ImGui::GetCursorScreenPos();
+            ImDrawList* draw = ImGui::GetWindowDrawList();
+            draw->AddRectFilled(p, ImVec2(p.x + m.badgeWidth, p.y + m.bodyFontSize), 0xe653c800,
+                                m.badgeRounding, 0);
+            {
+                FontScope font(state.fontSmall);
+                draw->AddText(ImVec2(p.x + m.frameRounding, p.y + m.selectedCardBorder), 0xff1e140a,
+                              card.badge);
+            }
+            ImGui::Dummy(ImVec2(0.0f, m.bodyFontSize));
+        } else {
+            ImGui::Dummy(ImVec2(0.0f, m.frameRounding));
+        }
+        {
+            FontScope font(state.fontHeading);
+            ImGui::TextColored(i == state.currentPreset ? ImVec4(0.0f, 0.95f, 0.5f, 1.0f)
+                                                        : ImVec4(0.9f, 0.93f, 0.98f, 1.0f),
+                               "%s", card.name);
+        }
+        {
+            FontScope font(state.fontSmall);
+            ImGui::TextColored(ImVec4(0.68f, 0.74f, 0.84f, 1.0f), "%s", card.resolution);
+            ImGui::TextColored(ImVec4(0.5f, 0.58f, 0.68f, 1.0f), "%s", card.description);
+        }
+        // Applied when the button goes down over the card, not on release.
+        if (ImGui::IsWindowHovered(0) && ImGui::IsMouseClicked(ImGuiMouseButton_Left, false)) {
+            state.currentPreset = i;
+            apply_preset(i, &state.settings);
+            save_launcher_settings(state);
+        }
+        ImGui::EndChild();
+        note_item(state, id);
+        ImGui::PopStyleColor(2);
+        ImGui::PopStyleVar(2);
+        ImGui::PopID();
+    }
+}

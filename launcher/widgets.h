@@ -1,0 +1,35 @@
+#pragma once
+// Small helpers shared by the panels: optional fonts, labelled rows, and the
+// save that follows every change of a setting.
+
+#include "launcher/launcher_state.h"
+
+// Pushes a font for one scope; a missing font pushes (and pops) nothing.
+class FontScope {
+public:
+    explicit FontScope(ImFont* font) : pushed_(font != nullptr) {
+        if (pushed_) ImGui::PushFont(font);
+    }
+    ~FontScope() {
+        if (pushed_) ImGui::PopFont();
+    }
+    FontScope(const FontScope&) = delete;
+    FontScope& operator=(const FontScope&) = delete;
+
+private:
+    bool pushed_;
+};
+
+// Saves the settings with the current image path.
+void save_launcher_settings(const LauncherState& state);
+
+// Heading of a settings tab, in fontHeading and the accent green.
+void tab_heading(const LauncherState& state, const char* text);
+
+// "label" then, at column_x of the panel, a combo of width; position lists.
+bool labelled_combo(const LauncherState& state, const char* label, float column_x, float width,
+                    const char* id, int* position, const char* const* entries, int count);
+bool labelled_slider(const LauncherState& state, const char* label, float column_x, float width,
+                     const char* id, int* value, int min, int max, const char* format);
+// A checkbox over an integer field: ticked when not 0; a change writes 1 or 0.
+bool setting_checkbox(const LauncherState& state, const char* label, int32_t* field);

@@ -1,0 +1,473 @@
+// The real program on a private X server with a window manager: real window,
+// real X input through xdotool, the stand-in emulator for game runs, and the
+// screen read back.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/launcher/frame_harness.h"
+#include "tests/launcher/x_session.h"
+#include "tests/support/iso_writer.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const kTitle = "Zeltor: Vornhal - PS2 Native PC Recomp Launcher";
+const char* const kPickerTitle = "Selecciona la imagen ISO de Zeltor: Vornhal (PS2)";
+const char* const kGameImage = "Zeltor - Vornhal (Europe) (En,Fr,De,Es,It).iso";
+const char* const kQuitLine = "Lanzador cerrado por el usuario (Salir).";
+const char* const kBackLine = "Regresando a la pantalla principal desde el juego...";
+constexpr int kLong = 30000;  // generous bound for anything that must happen
+
+bool near(Rgb c, int r, int g, int b, int tolerance = 3) {
+    return std::abs(c.r - r) <= tolerance && std::abs(c.g - g) <= tolerance &&
+           std::abs(c.b - b) <= tolerance;
+}
+
+std::string describe(Rgb c) {
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) +
+           ")";
+}
+
+// Log messages without their "[hh:mm:ss] " stamps.
+std::vector<std::string> log_messages() {
+    std::vector<std::string> out;
+    std::istringstream in(read_file("zeltor_debug.log"));
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        out.push_back(line.size() > 11 && line[0] == '[' && line[9] == ']' ? line.substr(11)
+                                                                           : line);
+    }
+    return out;
+}
+
+int count_starting(const std::vector<std::string>& lines, const std::string& prefix) {
+    int n = 0;
+    for (const std::string& l : lines)
+        if (l.compare(0, prefix.size(), prefix) == 0) ++n;
+    return n;
+}
+
+class LauncherEndToEnd : public LauncherFrameTest {
+protected:
+    void SetUp() override {
+        LauncherFrameTest::SetUp();
+        fs::create_directories("assets/fonts");
+        fs::create_symlink("/usr/share/fonts/truetype/lato/Lato-Bold.ttf",
+                           "assets/fonts/LatoLatin-Bold.ttf");
+        fs::create_symlink("/usr/share/fonts/truetype/lato/Lato-Regular.ttf",
+                           "assets/fonts/LatoLatin-Regular.ttf");
+        // The locator's first candidate: the stand-in emulator.
+        fs::create_directories("tools/pcsx2");
+        fs::create_symlink(FAKE_EMULATOR_PATH, "tools/pcsx2/pcsx2-qt");
+        fs::create_directories("config");
+    }
+
+    void TearDown() override {
+        program.kill_now();
+        x.stop();
+        LauncherFrameTest::TearDown();
+    }
+
+    // The X server, and the same layout headless so clicks can be aimed.
+    void start_x(int width, int height) {
+        ASSERT_TRUE(x.start(width, height)) << "Xvfb or openbox failed to start";
+        state.settings.render_scale = 6;
+        open(width, height);
+        frame();
+        frame();
+    }
+
+    void launch() {
+        ASSERT_TRUE(program.start({ZELTOR_PATH},
+                                  {{"DISPLAY", x.display_name()},
+                                   {"XDG_CONFIG_HOME", path("config")},
+                                   {"FAKE_EMULATOR_RECORD", path("record.txt")},
+                                   {"FAKE_EMULATOR_WINDOW_MS", "100"},
+                                   {"FAKE_EMULATOR_LIFETIME_MS", "1500"}},
+                                  path("zeltor.out")));
+        ASSERT_NO_FATAL_FAILURE(wait_for_launcher());
+    }
+
+    // The window is up, has the keyboard and shows its first frame.
+    void wait_for_launcher() {
+        ASSERT_TRUE(x.wait_for_window(kTitle, &window, kLong)) << read_file("zeltor.out");
+        if (!wait_until([&] { return x.has_focus(window); }, 5000)) {
+            x.xdotool({"windowactivate", "--sync", std::to_string(window)});
+            ASSERT_TRUE(wait_until([&] { return x.has_focus(window); }, kLong));
+        }
+        ASSERT_TRUE(wait_until([&] { return near(x.grab().at(12, 12), 10, 20, 38, 4); }, kLong))
+            << "banner gradient never drawn: " << describe(x.grab().at(12, 12));
+    }
+
+    void key(const std::string& name) { ASSERT_TRUE(x.xdotool({"key", name})); }
+
+    void click(ImVec2 point) {
+        ASSERT_TRUE(x.xdotool({"mousemove", std::to_string(static_cast<int>(point.x)),
+                               std::to_string(static_cast<int>(point.y))}));
+        pause_ms(150);  // let a frame see the pointer over the item
+        ASSERT_TRUE(x.xdotool({"click", "1"}));
+        // Park the pointer over the banner, where it hovers nothing.
+        ASSERT_TRUE(x.xdotool({"mousemove", "20", "20"}));
+    }
+
+    void expect_quit_with_zero() {
+        int code = -1;
+        ASSERT_TRUE(program.wait_exit(kLong, &code)) << "the program did not end by itself";
+        EXPECT_EQ(code, 0);
+        const std::vector<std::string> lines = log_messages();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ(lines.back(), kQuitLine);
+    }
+
+    // A game run ended and the launcher is back.
+    void wait_for_return(int runs) {
+        ASSERT_TRUE(
+            wait_until([&] { return count_starting(log_messages(), kBackLine) >= runs; }, kLong))
+            << read_file("zeltor_debug.log");
+        ASSERT_NO_FATAL_FAILURE(wait_for_launcher());
+    }
+
+    // The line 2 pixels under the tab, at least one pixel row of it in full.
+    bool underlined(const Screenshot& shot, const std::string& tab) {
+        const ItemRect r = item(tab);
+        for (int y = static_cast<int>(r.max.y); y <= static_cast<int>(r.max.y) + 5; ++y)
+            if (near(shot.at(static_cast<int>(r.centre().x), y), 0, 230, 118)) return true;
+        return false;
+    }
+    bool underlined(const std::string& tab) { return underlined(x.grab(), tab); }
+
+    // Pixels of exactly the status line's colour in its row.
+    int status_pixels(int r, int g, int b) {
+        const ItemRect field = item("##iso_path");
+        const Screenshot shot = x.grab();
+        int n = 0;
+        for (int y = static_cast<int>(field.max.y) + 2; y < static_cast<int>(field.max.y) + 40; ++y)
+            for (int px = static_cast<int>(field.min.x); px < static_cast<int>(field.max.x); ++px)
+                if (near(shot.at(px, y), r, g, b, 2)) ++n;
+        return n;
+    }
+    int ok_pixels() { return status_pixels(0, 235, 122); }
+    int warning_pixels() { return status_pixels(255, 153, 51); }
+
+    // Answers the picker by typing a path into it, as a player would.
+    void answer_picker(const std::string& chosen) {
+        Window picker = 0;
+        ASSERT_TRUE(x.wait_for_window(kPickerTitle, &picker, kLong)) << "no file dialog";
+        // The dialog is modal and owned by the launcher's X11 window.
+        const std::vector<std::string> args = child_command_line(program.pid(), "zenity");
+        const auto has = [&](const std::string& arg) {
+            for (const std::string& a : args)
+                if (a == arg) return true;
+            return false;
+        };
+        EXPECT_TRUE(has("--modal"));
+        EXPECT_TRUE(has("--attach=" + std::to_string(window)));
+        EXPECT_TRUE(has(std::string("--title=") + kPickerTitle));
+        x.xdotool({"windowactivate", "--sync", std::to_string(picker)});
+        ASSERT_TRUE(wait_until([&] { return x.has_focus(picker); }, kLong));
+        // Ctrl+L opens the chooser's location field with its text selected, so
+        // typing replaces whatever an earlier attempt left there. A busy
+        // machine may make the chooser miss keys while it builds its view;
+        // then the dialog is still open and the player types again.
+        bool closed = false;
+        for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+            pause_ms(500);
+            ASSERT_TRUE(x.xdotool({"key", "ctrl+l"}));
+            ASSERT_TRUE(x.xdotool({"type", "--delay", "40", chosen}));
+            pause_ms(300);
+            ASSERT_TRUE(x.xdotool({"key", "Return"}));
+            closed = wait_until([&] { return x.window_gone(kPickerTitle); }, 10000);
+        }
+        ASSERT_TRUE(closed) << "the file dialog did not take the typed path";
+        // The launcher is in front again and takes input.
+        ASSERT_TRUE(wait_until([&] { return x.has_focus(window); }, kLong));
+    }
+
+    XSession x;
+    Program program;
+    Window window = 0;
+};
+
+TEST_F(LauncherEndToEnd, EscapeQuits) {
+    ASSERT_NO_FATAL_FAILURE(start_x(1920, 1080));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    key("Escape");
+    ASSERT_NO_FATAL_FAILURE(expect_quit_with_zero());
+}
+
+TEST_F(LauncherEndToEnd, ClosingTheWindowQuits) {
+    ASSERT_NO_FATAL_FAILURE(start_x(1920, 1080));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    x.request_close(window);
+    ASSERT_NO_FATAL_FAILURE(expect_quit_with_zero());
+}
+
+TEST_F(LauncherEndToEnd, EnterWithoutValidDiscDoesNothing) {
+    ASSERT_NO_FATAL_FAILURE(start_x(1920, 1080));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    key("Return");
+    key("KP_Enter");
+    // Had either key ended the launcher, Escape would never reach it.
+    key("Escape");
+    ASSERT_NO_FATAL_FAILURE(expect_quit_with_zero());
+    EXPECT_EQ(count_starting(log_messages(), "Lanzando ejecucion de juego:"), 0);
+    EXPECT_EQ(count_starting(log_messages(), "Mostrando pantalla principal"), 1);
+}
+
+TEST_F(LauncherEndToEnd, EnterAndKeypadEnterPlayAndTheGameReturnsToThePlayTab) {
+    ASSERT_TRUE(make_game_iso(kGameImage));
+    ASSERT_NO_FATAL_FAILURE(start_x(1920, 1080));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    click(item("Audio").centre());
+    ASSERT_TRUE(wait_until([&] { return underlined("Audio"); }, kLong));
+    EXPECT_FALSE(underlined("Play"));
+
+    key("Return");
+    ASSERT_NO_FATAL_FAILURE(wait_for_return(1));
+    EXPECT_TRUE(underlined("Play"));
+    EXPECT_FALSE(underlined("Audio"));
+
+    key("KP_Enter");
+    ASSERT_NO_FATAL_FAILURE(wait_for_return(2));
+    key("Escape");
+    ASSERT_NO_FATAL_FAILURE(expect_quit_with_zero());
+
+    const std::vector<std::string> lines = log_messages();
+    EXPECT_EQ(count_starting(lines, "Lanzando ejecucion de juego: Zeltor: Vornhal [SLES-80417]"),
+              2);
+    EXPECT_EQ(count_starting(lines, "Mostrando pantalla principal"), 3);
+    const std::string record = read_file("record.txt");
+    EXPECT_NE(record.find("arg=-nogui"), std::string::npos);
+    EXPECT_NE(record.find(std::string("arg=") + path(kGameImage)), std::string::npos) << record;
+}
+
+TEST_F(LauncherEndToEnd, EscapeThenReturnInOneBatchPlays) {
+    ASSERT_TRUE(make_game_iso(kGameImage));
+    ASSERT_NO_FATAL_FAILURE(start_x(1920, 1080));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    // Stopped, the program cannot read its events one by one: both keys wait
+    // in its queue and arrive in one batch.
+    program.stop_process();
+    ASSERT_TRUE(x.xdotool({"key", "--delay", "0", "Escape", "Return"}));
+    pause_ms(200);
+    program.continue_process();
+    ASSERT_NO_FATAL_FAILURE(wait_for_return(1));
+    EXPECT_EQ(count_starting(log_messages(), "Lanzando ejecucion de juego:"), 1);
+    key("Escape");
+    ASSERT_NO_FATAL_FAILURE(expect_quit_with_zero());
+}
+
+TEST_F(LauncherEndToEnd, F11LeavesAndReentersDesktopFullScreen) {
+    ASSERT_NO_FATAL_FAILURE(start_x(1920, 1080));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    WindowBox box = x.geometry(window);
+    EXPECT_EQ(box.width, 1920);
+    EXPECT_EQ(box.height, 1080);
+    EXPECT_TRUE(x.fullscreen(window));
+
+    key("F11");
+    // Scale 1 at 1080 pixels: 1280 x 720, centred on the 1920 x 1080 screen.
+    ASSERT_TRUE(wait_until(
+        [&] {
+            box = x.geometry(window);
+            return !x.fullscreen(window) && box.width == 1280 && box.height == 720;
+        },
+        kLong))
+        << box.x << "," << box.y << " " << box.width << "x" << box.height;
+    ASSERT_TRUE(wait_until(
+        [&] {
+            box = x.geometry(window);
+            return std::abs(box.x - 320) <= 8 && std::abs(box.y - 180) <= 40;
+        },
+        kLong))
+        << "not centred: " << box.x << "," << box.y;
+
+    key("F11");
+    ASSERT_TRUE(wait_until(
+        [&] {
+            box = x.geometry(window);
+            return x.fullscreen(window) && box.x == 0 && box.y == 0 && box.width == 1920 &&
+                   box.height == 1080;
+        },
+        kLong))
+        << box.x << "," << box.y << " " << box.width << "x" << box.height;
+    key("Escape");
+    ASSERT_NO_FATAL_FAILURE(expect_quit_with_zero());
+}
+
+TEST_F(LauncherEndToEnd, BrowseButtonPicksAnImageByTypedPath) {
+    ASSERT_TRUE(make_game_iso("picked.iso"));
+    ASSERT_NO_FATAL_FAILURE(start_x(1920, 1080));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(wait_until([&] { return warning_pixels() > 0; }, kLong));
+    EXPECT_EQ(ok_pixels(), 0);
+
+    click(item("Examinar...").centre());
+    ASSERT_NO_FATAL_FAILURE(answer_picker(path("picked.iso")));
+
+    ASSERT_TRUE(wait_until([&] { return ok_pixels() > 0; }, kLong));
+    EXPECT_EQ(warning_pixels(), 0);
+    EXPECT_NE(read_file("settings.toml").find("iso_path = \"" + path("picked.iso") + "\""),
+              std::string::npos);
+    EXPECT_EQ(read_file("disc.cfg"), path("picked.iso") + "\n");
+    // The working directory stayed where it was: the settings are still here.
+    key("Escape");
+    ASSERT_NO_FATAL_FAILURE(expect_quit_with_zero());
+    EXPECT_EQ(count_starting(log_messages(), "Lanzando ejecucion de juego:"), 0);
+}
+
+TEST_F(LauncherEndToEnd, PlayWithoutDiscOpensThePicker) {
+    ASSERT_TRUE(make_game_iso("picked.iso"));
+    ASSERT_NO_FATAL_FAILURE(start_x(1920, 1080));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    click(item("     JUGAR ZELTOR").centre());
+    ASSERT_NO_FATAL_FAILURE(answer_picker(path("picked.iso")));
+    ASSERT_TRUE(wait_until([&] { return ok_pixels() > 0; }, kLong));
+    EXPECT_EQ(read_file("disc.cfg"), path("picked.iso") + "\n");
+    // Picking does not play; the next press does.
+    EXPECT_EQ(count_starting(log_messages(), "Lanzando ejecucion de juego:"), 0);
+    click(item("     JUGAR ZELTOR").centre());
+    ASSERT_NO_FATAL_FAILURE(wait_for_return(1));
+    key("Escape");
+    ASSERT_NO_FATAL_FAILURE(expect_quit_with_zero());
+    EXPECT_EQ(count_starting(log_messages(), "Lanzando ejecucion de juego:"), 1);
+}
+
+// ---- Backdrop picture ----------------------------------------------------------------
+
+// A BMP of one colour, 24 or 32 bits per pixel, rows bottom up.
+void write_bmp(const std::string& name, int width, int height, int bits, Rgb colour) {
+    const int bytes = bits / 8;
+    const int row = (width * bytes + 3) & ~3;
+    const uint32_t data_size = static_cast<uint32_t>(row * height);
+    std::string file(54 + data_size, '\0');
+    auto put32 = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>((v >> (8 * i)) & 0xff);
+    };
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(2, 54 + data_size);
+    put32(10, 54);
+    put32(14, 40);
+    put32(18, static_cast<uint32_t>(width));
+    put32(22, static_cast<uint32_t>(height));
+    file[26] = 1;
+    file[28] = static_cast<char>(bits);
+    put32(34, data_size);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const size_t at = 54 + static_cast<size_t>(y) * row + static_cast<size_t>(x) * bytes;
+            file[at] = static_cast<char>(colour.b);
+            file[at + 1] = static_cast<char>(colour.g);
+            file[at + 2] = static_cast<char>(colour.r);
+            if (bytes == 4) file[at + 3] = static_cast<char>(0xff);
+        }
+    }
+    write_file(name, file);
+}
+
+TEST_F(LauncherEndToEnd, BackdropIsTheFirstLoadablePicture) {
+    fs::create_directories("assets/img");
+    write_file("assets/img/zeltor_poster.bmp", "not a picture");
+    write_bmp("assets/img/zeltor_cover.bmp", 300, 500, 24, Rgb{200, 40, 90});
+    write_bmp("assets/img/zeltor_backdrop.bmp", 500, 300, 32, Rgb{30, 160, 60});
+    ASSERT_NO_FATAL_FAILURE(start_x(1920, 1080));
+
+    struct Case {
+        const char* remove;  // picture removed before this run
+        Rgb expected;
+    };
+    const Case cases[] = {{nullptr, {200, 40, 90}}, {"assets/img/zeltor_cover.bmp", {30, 160, 60}}};
+    for (const Case& c : cases) {
+        if (c.remove) fs::remove(c.remove);
+        ASSERT_TRUE(
+            program.start({ZELTOR_PATH}, {{"DISPLAY", x.display_name()}}, path("zeltor.out")));
+        ASSERT_TRUE(x.wait_for_window(kTitle, &window, kLong));
+        Rgb seen{};
+        EXPECT_TRUE(wait_until(
+            [&] {
+                seen = x.grab().at(40, 40);
+                return near(seen, c.expected.r, c.expected.g, c.expected.b);
+            },
+            kLong))
+            << describe(seen);
+        // The fade still lies over the picture's lower part.
+        const Rgb low = x.grab().at(40, 1076);
+        EXPECT_TRUE(near(low, 10, 15, 27, 12)) << describe(low);
+        x.request_close(window);
+        ASSERT_NO_FATAL_FAILURE(expect_quit_with_zero());
+    }
+}
+
+// ---- Screenshots ----------------------------------------------------------------------
+
+struct ShotCase {
+    int width, height;
+    const char* name;
+};
+
+void PrintTo(const ShotCase& c, std::ostream* out) {
+    *out << c.width << "x" << c.height;
+}
+
+class LauncherScreenshot : public LauncherEndToEnd,
+                           public ::testing::WithParamInterface<ShotCase> {};
+
+TEST_P(LauncherScreenshot, ColoursTheLayoutFixes) {
+    const ShotCase c = GetParam();
+    ASSERT_TRUE(make_game_iso(kGameImage));
+    ASSERT_NO_FATAL_FAILURE(start_x(c.width, c.height));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    const ItemRect play = item("     JUGAR ZELTOR");
+    const Rgb play_green{0, 191, 97};
+    ASSERT_TRUE(wait_until(
+        [&] {
+            return ok_pixels() > 0 && near(x.grab().at(static_cast<int>(play.max.x) - 12,
+                                                       static_cast<int>(play.min.y) + 8),
+                                           play_green.r, play_green.g, play_green.b);
+        },
+        kLong));
+    const Screenshot shot = x.grab();
+    const int right = static_cast<int>(state.bannerWidth) - 1;
+    // Gradient, upper corners of the banner (the child starts at 8, 8).
+    EXPECT_TRUE(near(shot.at(9, 9), 10, 20, 38)) << describe(shot.at(9, 9));
+    EXPECT_TRUE(near(shot.at(right, 9), 12, 32, 50)) << describe(shot.at(right, 9));
+    // Lower corners, just inside the main window's border: the fade, nearly
+    // opaque there, over the gradient.
+    const int low = c.height - 10;
+    EXPECT_TRUE(near(shot.at(9, low), 10, 15, 27, 4)) << describe(shot.at(9, low));
+    EXPECT_TRUE(near(shot.at(right, low), 10, 15, 27, 4)) << describe(shot.at(right, low));
+    // Tab underline and play button.
+    EXPECT_TRUE(underlined(shot, "Play"));
+    EXPECT_FALSE(underlined(shot, "Picture"));
+    const Rgb button = shot.at(static_cast<int>(play.max.x) - 12, static_cast<int>(play.min.y) + 8);
+    EXPECT_TRUE(near(button, play_green.r, play_green.g, play_green.b)) << describe(button);
+
+    fs::create_directories(SCREENSHOT_DIR);
+    EXPECT_TRUE(shot.write_png(std::string(SCREENSHOT_DIR) + "/" + c.name));
+    // The README's copies are refreshed on request only.
+    if (const char* docs = getenv("ZELTOR_UPDATE_SCREENSHOTS"); docs != nullptr && docs[0] == '1') {
+        EXPECT_TRUE(shot.write_png(std::string(DOCS_DIR) + "/" + c.name));
+    }
+    key("Escape");
+    ASSERT_NO_FATAL_FAILURE(expect_quit_with_zero());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LauncherScreenshot,
+                         ::testing::Values(ShotCase{1920, 1080, "launcher-1920x1080.png"},
+                                           ShotCase{1280, 720, "launcher-1280x720.png"}),
+                         [](const ::testing::TestParamInfo<ShotCase>& info) {
+                             return "Screen" + std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
+
+}  // namespace

@@ -1,0 +1,73 @@
+#pragma once
+// Drives the launcher's drawing functions in a Dear ImGui context without a
+// window: font atlas built in memory, display size set, synthetic mouse input.
+// The working directory is a fresh temporary folder (TempDirTest), so the
+// settings files written by the panels can be read back.
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "launcher/launcher_state.h"
+#include "tests/support/temp_dir.h"
+
+struct ItemRect {
+    ImVec2 min;
+    ImVec2 max;
+    ImVec2 centre() const { return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f); }
+};
+
+struct Vertex {
+    float x, y;
+    ImU32 colour;
+};
+
+class LauncherFrameTest : public TempDirTest {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // A context and a state as the launcher's start-up makes them, for a
+    // display of width x height (fonts from Debian's Lato when present).
+    // with_fonts false: no font file, Dear ImGui's built-in font only.
+    void open(int width, int height, bool with_fonts = true);
+    void close();
+
+    // One frame: NewFrame, the full launcher window, Render. Records every
+    // item the panels report, the texts drawn, and the vertices.
+    void frame();
+
+    // Mouse input, each followed by one frame.
+    void move_to(ImVec2 point);
+    void move_to(const std::string& item);
+    void press();
+    void release();
+    // Moves over the item, presses and releases: three frames.
+    void click(const std::string& item);
+    // Opens a combo and picks entry index of its popup.
+    void choose(const std::string& combo, int index);
+
+    bool has_item(const std::string& name) const { return items_.count(name) != 0; }
+    ItemRect item(const std::string& name) const;
+    // Texts drawn by widgets in the last frame (draw-list texts excluded).
+    const std::string& texts() const { return texts_; }
+    // Vertices of the last frame of colour c inside rect (inclusive).
+    int count_vertices(ImU32 colour, ImVec2 min, ImVec2 max) const;
+    int count_vertices(ImU32 colour, const ItemRect& rect) const {
+        return count_vertices(colour, rect.min, rect.max);
+    }
+
+    LauncherState state{};
+    bool fonts_from_files = false;
+
+private:
+    std::map<std::string, ItemRect> items_;
+    std::map<std::string, ItemRect> building_;
+    std::string texts_;
+    std::vector<Vertex> vertices_;
+    LauncherItemProbe probe_{};
+    ImGuiContext* context_ = nullptr;
+};
+
+// Reads "key = value" of settings.toml; -99999 when absent.
+int saved_setting(const std::string& key);

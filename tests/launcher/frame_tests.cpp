@@ -1,0 +1,690 @@
+// The launcher's panels, one frame at a time, in a Dear ImGui context without
+// a window, driven by synthetic mouse input.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "app/host.h"
+#include "app/text.h"
+#include "disc/disc.h"
+#include "launcher/launcher_state.h"
+#include "settings/settings.h"
+#include "tests/launcher/frame_harness.h"
+#include "tests/support/iso_writer.h"
+
+namespace {
+
+ImU32 packed(float r, float g, float b, float a = 1.0f) {
+    return ImGui::ColorConvertFloat4ToU32(ImVec4(r, g, b, a));
+}
+
+// Colours the panels use to mark what is selected.
+ImU32 selected_text() {
+    return packed(0.0f, 0.95f, 0.5f);
+}
+constexpr ImU32 kUnderline = 0xff76e600;
+
+// Where the line under a tab lies: 2 pixels below it, 3 thick, with the
+// anti-aliased fringe of the line.
+ItemRect underline_band(const ItemRect& tab) {
+    return ItemRect{ImVec2(tab.min.x - 2.0f, tab.max.y),
+                    ImVec2(tab.max.x + 2.0f, tab.max.y + 6.0f)};
+}
+
+const char* settings_key_of(int32_t LauncherSettings::*field) {
+    for (const SettingKey& k : kSettingKeys)
+        if (k.field == field) return k.key;
+    return "";
+}
+
+// ---- Scale, metrics, theme ------------------------------------------------------
+
+struct ScaleCase {
+    int height;
+    float scale;
+};
+
+TEST(LauncherScale, IsHeightOver1080WithinBounds) {
+    const ScaleCase cases[] = {
+        {600, 0.8f},  {720, 0.8f},  {864, 0.8f}, {1080, 1.0f}, {1440, 1440.0f / 1080.0f},
+        {2160, 2.0f}, {2700, 2.5f}, {4320, 2.5f}};
+    for (const ScaleCase& c : cases) EXPECT_FLOAT_EQ(launcher_scale(c.height), c.scale) << c.height;
+}
+
+struct MetricCase {
+    float scale;
+    float cardWidth, cardHeight, windowedWidth, windowedHeight, panelGap, rightPanelInset,
+        exitIconThickness;
+};
+
+TEST(LauncherMetrics, AreScaleTimesTheirFactorUnrounded) {
+    const MetricCase cases[] = {
+        {0.8f, 168.0f, 108.0f, 1024.0f, 576.0f, 28.8f, 43.2f, 2.0f},
+        {1.0f, 210.0f, 135.0f, 1280.0f, 720.0f, 36.0f, 54.0f, 2.5f},
+        {2.5f, 525.0f, 337.5f, 3200.0f, 1800.0f, 90.0f, 135.0f, 6.25f},
+    };
+    for (const MetricCase& c : cases) {
+        LauncherMetrics m{};
+        compute_launcher_metrics(c.scale, &m);
+        EXPECT_FLOAT_EQ(m.cardWidth, c.cardWidth) << c.scale;
+        EXPECT_FLOAT_EQ(m.cardHeight, c.cardHeight) << c.scale;
+        EXPECT_FLOAT_EQ(m.windowedWidth, c.windowedWidth) << c.scale;
+        EXPECT_FLOAT_EQ(m.windowedHeight, c.windowedHeight) << c.scale;
+        EXPECT_FLOAT_EQ(m.panelGap, c.panelGap) << c.scale;
+        EXPECT_FLOAT_EQ(m.rightPanelInset, c.rightPanelInset) << c.scale;
+        EXPECT_FLOAT_EQ(m.exitIconThickness, c.exitIconThickness) << c.scale;
+        EXPECT_FLOAT_EQ(m.bannerMinWidth, 380.0f * c.scale);
+        EXPECT_FLOAT_EQ(m.bannerMaxWidth, 640.0f * c.scale);
+        EXPECT_FLOAT_EQ(m.deadzoneSliderWidth, 200.0f * c.scale);
+        EXPECT_FLOAT_EQ(m.pathFieldReserve, 180.0f * c.scale);
+    }
+}
+
+TEST(LauncherTheme, WritesScaledSizesAndKeepsOtherDefaults) {
+    ImGuiContext* context = ImGui::CreateContext(nullptr);
+    const ImGuiStyle defaults = ImGui::GetStyle();
+    apply_launcher_theme(ImGui::GetStyle(), 0.8f);
+    const ImGuiStyle& s = ImGui::GetStyle();
+    EXPECT_FLOAT_EQ(s.FramePadding.x, 9.6f);
+    EXPECT_FLOAT_EQ(s.FramePadding.y, 6.4f);
+    EXPECT_FLOAT_EQ(s.ItemSpacing.x, 9.6f);
+    EXPECT_FLOAT_EQ(s.ItemInnerSpacing.y, 6.4f);
+    EXPECT_FLOAT_EQ(s.GrabRounding, 4.0f);
+    EXPECT_FLOAT_EQ(s.WindowRounding, 0.0f);
+    EXPECT_FLOAT_EQ(s.WindowPadding.x, 8.0f);
+    EXPECT_FLOAT_EQ(s.ChildBorderSize, defaults.ChildBorderSize);
+    EXPECT_EQ(packed(s.Colors[ImGuiCol_CheckMark].x, s.Colors[ImGuiCol_CheckMark].y,
+                     s.Colors[ImGuiCol_CheckMark].z),
+              kUnderline);
+    // Slots the launcher does not set keep the dark set.
+    const ImGuiCol untouched[] = {ImGuiCol_PopupBg, ImGuiCol_Tab, ImGuiCol_ScrollbarBg,
+                                  ImGuiCol_Separator};
+    for (ImGuiCol c : untouched) {
+        EXPECT_EQ(s.Colors[c].x, defaults.Colors[c].x) << c;
+        EXPECT_EQ(s.Colors[c].w, defaults.Colors[c].w) << c;
+    }
+    ImGui::DestroyContext(context);
+}
+
+// ---- Banner -------------------------------------------------------------------
+
+TEST(LauncherBanner, WidthIsAThirdOfTheWindowWithinBounds) {
+    LauncherMetrics m{};
+    compute_launcher_metrics(1.0f, &m);
+    const struct {
+        int width;
+        float banner;
+    } cases[] = {{1920, 614.4f}, {1280, 409.6f}, {1000, 380.0f}, {2560, 640.0f}};
+    for (const auto& c : cases) EXPECT_NEAR(banner_width(m, c.width), c.banner, 1e-3) << c.width;
+}
+
+TEST(LauncherBanner, CropFillsTheColumnWithoutDistortion) {
+    const struct {
+        float panel_w, panel_h;
+        int pic_w, pic_h;
+        float u0, v0, u1, v1;
+    } cases[] = {
+        // Portrait picture in a narrower column: cut left and right.
+        {614.4f, 1080.0f, 1000, 1500, 0.0732f, 0.0f, 0.9268f, 1.0f},
+        // Same ratio: the whole picture.
+        {500.0f, 1000.0f, 250, 500, 0.0f, 0.0f, 1.0f, 1.0f},
+        // A tall picture: cut top and bottom.
+        {600.0f, 600.0f, 100, 400, 0.0f, 0.375f, 1.0f, 0.625f},
+        // A wide picture: cut left and right.
+        {600.0f, 600.0f, 400, 100, 0.375f, 0.0f, 0.625f, 1.0f},
+    };
+    for (const auto& c : cases) {
+        ImVec2 uv0, uv1;
+        banner_crop(c.panel_w, c.panel_h, c.pic_w, c.pic_h, &uv0, &uv1);
+        EXPECT_NEAR(uv0.x, c.u0, 1e-3);
+        EXPECT_NEAR(uv0.y, c.v0, 1e-3);
+        EXPECT_NEAR(uv1.x, c.u1, 1e-3);
+        EXPECT_NEAR(uv1.y, c.v1, 1e-3);
+    }
+}
+
+class LauncherFrame : public LauncherFrameTest {};
+
+TEST_F(LauncherFrame, BannerWidthAndRightPanelFollowTheWindow) {
+    open(1920, 1080);
+    frame();
+    EXPECT_NEAR(state.bannerWidth, 614.4f, 1e-3);
+    EXPECT_NEAR(state.rightPanelWidth, 1920.0f - 614.4f - 54.0f, 1e-3);
+    // At 720 pixels the scale is 0.8: 0.32 x 1280 = 409.6 lies within 304 and 512.
+    open(1280, 720);
+    frame();
+    EXPECT_NEAR(state.bannerWidth, 409.6f, 1e-3);
+    EXPECT_NEAR(state.rightPanelWidth, 1280.0f - 409.6f - 43.2f, 1e-3);
+    // At 2.5 the bounds are 950 and 1600.
+    open(2000, 2700);
+    frame();
+    EXPECT_NEAR(state.bannerWidth, 950.0f, 1e-3);
+}
+
+TEST_F(LauncherFrame, BannerGradientWithoutPicture) {
+    open(1920, 1080);
+    frame();
+    const float w = state.bannerWidth;
+    // Gradient corners, then the fade's lower corners.
+    EXPECT_GT(count_vertices(0xff26140a, ImVec2(0, 0), ImVec2(0, 0)), 0);
+    EXPECT_GT(count_vertices(0xff32200c, ImVec2(w, 0), ImVec2(w, 0)), 0);
+    EXPECT_GT(count_vertices(0xff160c06, ImVec2(w, 1080), ImVec2(w, 1080)), 0);
+    EXPECT_GT(count_vertices(0xfc1b0f0a, ImVec2(0, 1080), ImVec2(0, 1080)), 0);
+    EXPECT_GT(count_vertices(0x001b0f0a, ImVec2(0, 1080 - 175), ImVec2(0, 1080 - 175)), 0);
+}
+
+// ---- Quality presets ------------------------------------------------------------
+
+TEST(LauncherPresets, DerivationTable) {
+    const struct {
+        int render_scale, aspect_ratio, card;
+    } cases[] = {{8, 0, 0}, {6, 0, 0}, {4, 0, 0}, {4, 2, 3}, {2, 1, 1}, {2, 0, 1}, {3, 0, 3},
+                 {3, 1, 2}, {1, 1, 2}, {1, 0, 3}, {7, 0, 0}, {5, 1, 2}, {0, 0, 3}, {2, 2, 1}};
+    for (const auto& c : cases) {
+        LauncherSettings s = default_settings();
+        s.render_scale = c.render_scale;
+        s.aspect_ratio = c.aspect_ratio;
+        EXPECT_EQ(derive_preset_from_settings(s), c.card)
+            << c.render_scale << " " << c.aspect_ratio;
+    }
+    // Each preset card's own values derive that card back.
+    for (int card = 0; card < 3; ++card) {
+        LauncherSettings s = default_settings();
+        apply_preset(card, &s);
+        EXPECT_EQ(derive_preset_from_settings(s), card);
+    }
+}
+
+TEST_F(LauncherFrame, PresetClickWritesItsFieldsAndSavesAtOnce) {
+    struct Case {
+        int card;
+        int render_scale, aspect_ratio, texture_filtering, fps_patch_60;
+    };
+    // Start values chosen so that every card changes something it owns; card 1
+    // leaves texture_filtering alone, card 3 writes nothing.
+    const Case cases[] = {{0, 6, 0, 1, 1}, {1, 2, 0, 2, 1}, {2, 1, 1, 0, 0}, {3, 3, 2, 2, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.card);
+        host_remove_file("settings.toml");
+        state = LauncherState{};
+        state.settings = default_settings();
+        state.settings.render_scale = 3;
+        state.settings.aspect_ratio = 2;
+        state.settings.texture_filtering = 2;
+        state.settings.fps_patch_60 = 0;
+        open(1920, 1080);
+        ASSERT_EQ(state.currentPreset, 3);
+        frame();
+        const std::string card = "Card" + std::to_string(c.card);
+        move_to(card);
+        EXPECT_FALSE(host_path_exists("settings.toml"));
+        press();  // applied when the button goes down
+        EXPECT_EQ(state.currentPreset, c.card);
+        EXPECT_EQ(state.settings.render_scale, c.render_scale);
+        EXPECT_EQ(state.settings.aspect_ratio, c.aspect_ratio);
+        EXPECT_EQ(state.settings.texture_filtering, c.texture_filtering);
+        EXPECT_EQ(state.settings.fps_patch_60, c.fps_patch_60);
+        ASSERT_TRUE(host_path_exists("settings.toml"));
+        EXPECT_EQ(saved_setting("render_scale"), c.render_scale);
+        EXPECT_EQ(saved_setting("aspect_ratio"), c.aspect_ratio);
+        EXPECT_EQ(saved_setting("texture_filtering"), c.texture_filtering);
+        EXPECT_EQ(saved_setting("fps_patch_60"), c.fps_patch_60);
+        release();
+        close();
+    }
+}
+
+TEST_F(LauncherFrame, PresetHighlightWithinTheFrameOfTheClick) {
+    // Which cards show the selected name colour in the frame of the click and
+    // in the frame after it.
+    struct Case {
+        int before, clicked;
+        bool same_frame[4];
+    };
+    const Case cases[] = {
+        {0, 1, {true, false, false, false}},   // earlier card keeps it for this frame
+        {3, 1, {false, false, false, false}},  // later cards already compare with 1
+        {2, 0, {false, false, false, false}},  // the clicked card was drawn before the click
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.before) + " -> " + std::to_string(c.clicked));
+        state = LauncherState{};
+        state.settings = default_settings();
+        open(1920, 1080);
+        state.currentPreset = c.before;
+        frame();
+        move_to("Card" + std::to_string(c.clicked));
+        press();
+        for (int i = 0; i < 4; ++i) {
+            const ItemRect r = item("Card" + std::to_string(i));
+            EXPECT_EQ(count_vertices(selected_text(), r) > 0, c.same_frame[i]) << "card " << i;
+        }
+        release();
+        for (int i = 0; i < 4; ++i) {
+            const ItemRect r = item("Card" + std::to_string(i));
+            EXPECT_EQ(count_vertices(selected_text(), r) > 0, i == c.clicked)
+                << "next frame, card " << i;
+        }
+        close();
+    }
+}
+
+TEST_F(LauncherFrame, PresetStaysWhenPictureTabChangesScale) {
+    state.settings = default_settings();
+    open(1920, 1080);
+    frame();
+    move_to("Card1");
+    press();
+    release();
+    click("Picture");
+    choose("##res_scale", 6);
+    EXPECT_EQ(state.settings.render_scale, 8);
+    EXPECT_EQ(state.currentPreset, 1);
+    EXPECT_EQ(derive_preset_from_settings(state.settings), 0);
+}
+
+// ---- Tabs ---------------------------------------------------------------------------
+
+TEST_F(LauncherFrame, TabSwitchColourAndUnderlineInTheFrameOfThePress) {
+    struct Case {
+        int from;
+        const char* press;
+        const char* highlighted_in_frame;  // null: none
+        const char* contents;              // heading of the contents drawn in that frame
+        int to;
+    };
+    const Case cases[] = {
+        {0, "Audio", "Play", "Configuración de Sonido SPU2 y Mezcla", 3},
+        {3, "Picture", nullptr, "Ajustes de Pantalla y Renderizado Gráfico", 1},
+        {1, "System / Recomp", "Picture", "Detalles del Núcleo de Recompilación Estática PS2", 4},
+        {4, "Play", nullptr, "Imagen de disco ISO (PlayStation 2):", 0},
+        {2, "Controls", "Controls", "Mapeo de Mandos y Dispositivos de Entrada",
+         2},  // already selected
+    };
+    const char* const tabs[] = {"Play", "Picture", "Controls", "Audio", "System / Recomp"};
+    state.settings = default_settings();
+    open(1920, 1080);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.press);
+        state.currentTab = c.from;
+        frame();
+        move_to(c.press);
+        press();
+        release();  // a button reports its press on release
+        EXPECT_EQ(state.currentTab, c.to);
+        EXPECT_NE(texts().find(c.contents), std::string::npos);
+        for (const char* tab : tabs) {
+            const ItemRect r = item(tab);
+            const bool expected =
+                c.highlighted_in_frame != nullptr && std::string(tab) == c.highlighted_in_frame;
+            EXPECT_EQ(count_vertices(selected_text(), r) > 0, expected) << tab;
+            const ItemRect line = underline_band(r);
+            EXPECT_EQ(count_vertices(kUnderline, line) > 0, expected) << tab;
+        }
+        frame();
+        for (const char* tab : tabs) {
+            const ItemRect r = item(tab);
+            const bool expected = std::string(tab) == tabs[c.to];
+            EXPECT_EQ(count_vertices(selected_text(), r) > 0, expected) << "next frame " << tab;
+            const ItemRect line = underline_band(r);
+            EXPECT_EQ(count_vertices(kUnderline, line) > 0, expected) << "next frame " << tab;
+        }
+    }
+}
+
+TEST_F(LauncherFrame, WithoutFontFilesEverythingIsDrawnInTheBuiltInFont) {
+    state.settings = default_settings();
+    open(1920, 1080, false);
+    const char* const tabs[] = {"Play", "Picture", "Controls", "Audio", "System / Recomp"};
+    for (int tab = 0; tab < 5; ++tab) {
+        state.currentTab = tab;
+        frame();
+        EXPECT_NE(texts().find("Zeltor: Vornhal"), std::string::npos);
+        // The tab buttons keep their height of 36 x scale.
+        const ItemRect r = item(tabs[tab]);
+        EXPECT_FLOAT_EQ(r.max.y - r.min.y, 36.0f);
+    }
+}
+
+TEST_F(LauncherFrame, StatusLineFollowsTheDisc) {
+    state.settings = default_settings();
+    open(1920, 1080);
+    frame();
+    EXPECT_NE(texts().find("Selecciona la imagen ISO del juego para continuar."),
+              std::string::npos);
+    EXPECT_NE(
+        texts().find(
+            "[!] Aviso: Selecciona una imagen de PS2 valida (.iso, .bin, .cso) o pulsa Examinar."),
+        std::string::npos);
+    ASSERT_TRUE(make_game_iso("game.iso"));
+    copy_text(state.imagePath, sizeof state.imagePath, "game.iso");
+    ASSERT_TRUE(validate_disc_image(state.imagePath, &state.disc));
+    state.disc.image_size = 4831838208ull;
+    frame();
+    EXPECT_NE(texts().find("Juego listo para ejecutar. Pulsa Jugar o la tecla Intro (Enter)."),
+              std::string::npos);
+    EXPECT_NE(texts().find("[OK] Disco verificado: Zeltor: Vornhal (SLES-80417) | 4.50 GB | PAL"),
+              std::string::npos);
+    state.disc.video_mode[0] = '\0';
+    frame();
+    EXPECT_NE(texts().find("| 4.50 GB | PAL"), std::string::npos);
+}
+
+// ---- Settings tabs ---------------------------------------------------------------
+
+TEST_F(LauncherFrame, ListValuesOutsideTheirTableShowTheFallbackAndStayUntilChosen) {
+    struct Case {
+        int tab;
+        const char* combo;
+        int32_t LauncherSettings::*field;
+        int stored;
+        const char* shown;  // "" for an empty field
+        int choose;
+        int written;
+    };
+    const Case cases[] = {
+        {1, "##res_scale", &LauncherSettings::render_scale, 7,
+         "6x - 2160p 4K UHD (Optimo RTX 5060)", 5, 6},
+        {1, "##res_scale", &LauncherSettings::render_scale, 7,
+         "6x - 2160p 4K UHD (Optimo RTX 5060)", 6, 8},
+        {1, "##res_scale", &LauncherSettings::render_scale, 3, "3x - 1080p Full HD", 0, 1},
+        {1, "##refresh_rate", &LauncherSettings::refresh_rate, 75, "Auto (Tasa nativa del monitor)",
+         0, 0},
+        {1, "##refresh_rate", &LauncherSettings::refresh_rate, 75, "Auto (Tasa nativa del monitor)",
+         3, 144},
+        {1, "##screen_mode", &LauncherSettings::fullscreen, 5, "", 2, 2},
+        {2, "##pad_type", &LauncherSettings::controller_type, 1,
+         "PlayStation DualShock / DualSense", 3, 3},
+        {3, "##audio_mode", &LauncherSettings::audio_surround, 1,
+         "Dolby Pro Logic II / Sonido Envolvente", 0, 0},
+        {4, "##backend", &LauncherSettings::recomp_backend, 0, "Vulkan 1.3 (Máximo Rendimiento)", 2,
+         2},
+        {1, "##texture_filter", &LauncherSettings::texture_filtering, 1,
+         "Anisotrópico 16x de Alta Definición", 2, 2},
+        {1, "##deinterlace", &LauncherSettings::deinterlace_mode, 0, "Automático Adaptativo", 1, 1},
+        {1, "##aspect_ratio", &LauncherSettings::aspect_ratio, 0,
+         "16:9 Panorámico (Widescreen Patch)", 2, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.combo) + " " + std::to_string(c.stored));
+        host_remove_file("settings.toml");
+        state = LauncherState{};
+        state.settings = default_settings();
+        state.settings.*c.field = c.stored;
+        open(1920, 1080);
+        state.currentTab = c.tab;
+        frame();
+        frame();
+        if (c.shown[0] != '\0') {
+            EXPECT_NE(texts().find(c.shown), std::string::npos) << texts();
+        }
+        EXPECT_EQ(state.settings.*c.field, c.stored);
+        EXPECT_FALSE(host_path_exists("settings.toml"));
+        choose(c.combo, c.choose);
+        EXPECT_EQ(state.settings.*c.field, c.written);
+        ASSERT_TRUE(host_path_exists("settings.toml"));
+        EXPECT_EQ(saved_setting(settings_key_of(c.field)), c.written);
+        close();
+    }
+}
+
+TEST_F(LauncherFrame, ScreenModeStoredOutOfRangeShowsAnEmptyField) {
+    state.settings = default_settings();
+    state.settings.fullscreen = 5;
+    open(1920, 1080);
+    state.currentTab = 1;
+    frame();
+    frame();
+    for (const char* entry : {"Ventana", "Pantalla Completa Exclusiva", "Ventana Sin Bordes"})
+        EXPECT_EQ(texts().find(std::string(entry) + "\n"), std::string::npos) << entry;
+}
+
+TEST_F(LauncherFrame, CheckboxOfAFieldStoredAsFive) {
+    struct Case {
+        int tab;
+        const char* label;
+        int32_t LauncherSettings::*field;
+        const char* key;
+    };
+    const Case cases[] = {
+        {1, "Activar Parche 60 FPS Fluido (PAL 50Hz -> 60 FPS)", &LauncherSettings::fps_patch_60,
+         "fps_patch_60"},
+        {1, "Sincronización Vertical (VSync)", &LauncherSettings::vsync, "vsync"},
+        {2, "Activar Vibración Háptica (Rumble)", &LauncherSettings::rumble_enabled,
+         "rumble_enabled"},
+        {4, "Compilador AOT de Microcódigo Vector Unit (VU0 / VU1)",
+         &LauncherSettings::recomp_vu_recompiler, "recomp_vu_recompiler"},
+    };
+    const ImU32 tick = kUnderline;  // the check mark is the accent green
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        host_remove_file("settings.toml");
+        state = LauncherState{};
+        state.settings = default_settings();
+        state.settings.*c.field = 5;
+        open(1920, 1080);
+        state.currentTab = c.tab;
+        frame();
+        frame();
+        EXPECT_GT(count_vertices(tick, item(c.label)), 0);
+        click(c.label);
+        EXPECT_EQ(state.settings.*c.field, 0);
+        EXPECT_EQ(saved_setting(c.key), 0);
+        EXPECT_EQ(count_vertices(tick, item(c.label)), 0);
+        click(c.label);
+        EXPECT_EQ(state.settings.*c.field, 1);
+        EXPECT_EQ(saved_setting(c.key), 1);
+        close();
+    }
+}
+
+TEST_F(LauncherFrame, DraggedSliderSavesInEveryFrameItsValueChanges) {
+    state.settings = default_settings();
+    open(1920, 1080);
+    state.currentTab = 3;
+    frame();
+    frame();
+    const ItemRect r = item("##vol_master");
+    move_to(ImVec2(r.min.x + 20.0f, r.centre().y));
+    press();
+    int changes = 0;
+    int last = state.settings.volume_master;
+    for (float x = r.min.x + 20.0f; x <= r.max.x - 20.0f; x += (r.max.x - r.min.x) / 8.0f) {
+        move_to(ImVec2(x, r.centre().y));
+        EXPECT_EQ(saved_setting("volume_master"), state.settings.volume_master);
+        if (state.settings.volume_master != last) ++changes;
+        last = state.settings.volume_master;
+    }
+    release();
+    EXPECT_GE(changes, 3);
+    EXPECT_EQ(saved_setting("volume_master"), state.settings.volume_master);
+}
+
+TEST_F(LauncherFrame, DeadzoneLabelShowsTheValueFromBeforeTheSlider) {
+    state.settings = default_settings();
+    state.settings.deadzone_pct = -5;
+    open(1920, 1080);
+    state.currentTab = 2;
+    frame();
+    EXPECT_NE(texts().find("Zona muerta analógica (Deadzone): -5%"), std::string::npos);
+    EXPECT_EQ(state.settings.deadzone_pct, -5);
+}
+
+TEST_F(LauncherFrame, ChangeWithoutImagePathSavesNoPathAndKeepsDiscCfg) {
+    write_file("disc.cfg", "older.iso\n");
+    state.settings = default_settings();
+    open(1920, 1080);
+    state.currentTab = 1;
+    frame();
+    frame();
+    choose("##aspect_ratio", 1);
+    EXPECT_EQ(saved_setting("aspect_ratio"), 1);
+    EXPECT_EQ(read_file("settings.toml").find("iso_path"), std::string::npos);
+    EXPECT_EQ(read_file("disc.cfg"), "older.iso\n");
+}
+
+TEST_F(LauncherFrame, SystemCardWithAllZeroDisc) {
+    state.settings = default_settings();
+    open(1920, 1080);
+    state.currentTab = 4;
+    frame();
+    const char* const lines[] = {
+        "Nombre del Juego: No detectado",
+        "Serial / Código de Producto: SLES-80417",
+        "Formato de Vídeo: PAL (50 Hz / 60 Hz con parche)",
+        "Binario Principal ELF: SLES_804.17 (1.40 MB, Entry: 0x00000000)",
+        "Paquete de Recursos del Juego: GAME.WAD (0.00 GB)",
+        "Módulos IOP del Sistema: IOPRP300.IMG, ALASD.IRX, CDVD.IRX, LIBSD.IRX, SIF.IRX",
+        "Ruta del archivo: Ninguno seleccionado",
+    };
+    for (const char* line : lines)
+        EXPECT_NE(texts().find(line), std::string::npos) << line << "\n" << texts();
+}
+
+TEST_F(LauncherFrame, SystemCardWithTheGameDisc) {
+    ASSERT_TRUE(make_game_iso("game.iso"));
+    state.settings = default_settings();
+    copy_text(state.imagePath, sizeof state.imagePath, "game.iso");
+    ASSERT_TRUE(validate_disc_image(state.imagePath, &state.disc));
+    open(1920, 1080);
+    state.currentTab = 4;
+    frame();
+    EXPECT_NE(texts().find("Nombre del Juego: Zeltor: Vornhal"), std::string::npos);
+    EXPECT_NE(texts().find("Entry: 0x00100008)"), std::string::npos);
+    EXPECT_NE(texts().find("Ruta del archivo: game.iso"), std::string::npos);
+}
+
+// ---- Play tab: picker, play and exit ------------------------------------------------
+
+struct PickerStandIn {
+    int calls = 0;
+    std::string answer;  // "" cancels
+    HostFileDialog seen{};
+    std::vector<std::pair<std::string, std::string>> filters;
+    std::string title;
+};
+PickerStandIn* g_picker = nullptr;
+
+bool stand_in_dialog(const HostFileDialog& dialog, char* out, size_t cap) {
+    ++g_picker->calls;
+    g_picker->seen = dialog;
+    g_picker->title = dialog.title ? dialog.title : "";
+    g_picker->filters.clear();
+    for (int i = 0; i < dialog.filter_count; ++i)
+        g_picker->filters.emplace_back(dialog.filters[i].label, dialog.filters[i].patterns);
+    if (g_picker->answer.empty()) return false;
+    copy_text(out, cap, g_picker->answer.c_str());
+    return true;
+}
+
+// The dialog itself is modal and would wait for a person: these tests answer it.
+class LauncherPlayTab : public LauncherFrameTest {
+protected:
+    void SetUp() override {
+        LauncherFrameTest::SetUp();
+        g_picker = &picker;
+        doubles.open_file_dialog = stand_in_dialog;
+        host_set_dialog_double(&doubles);
+        state.settings = default_settings();
+        open(1920, 1080);
+        frame();
+    }
+    void TearDown() override {
+        host_set_dialog_double(nullptr);
+        g_picker = nullptr;
+        LauncherFrameTest::TearDown();
+    }
+    PickerStandIn picker;
+    HostDialogDouble doubles{};
+};
+
+TEST_F(LauncherPlayTab, PlayWithoutDiscOpensThePickerAndANextPressPlays) {
+    ASSERT_TRUE(make_game_iso("game.iso"));
+    picker.answer = "game.iso";
+    click("     JUGAR ZELTOR");
+    EXPECT_EQ(picker.calls, 1);
+    EXPECT_TRUE(state.running);
+    EXPECT_TRUE(state.disc.valid);
+    EXPECT_STREQ(state.imagePath, "game.iso");
+    EXPECT_NE(read_file("settings.toml").find("iso_path = \"game.iso\""), std::string::npos);
+    EXPECT_EQ(read_file("disc.cfg"), "game.iso\n");
+    frame();
+    EXPECT_NE(texts().find("[OK] Disco verificado: Zeltor: Vornhal (SLES-80417)"),
+              std::string::npos);
+    click("     JUGAR ZELTOR");
+    EXPECT_EQ(picker.calls, 1);
+    EXPECT_FALSE(state.running);
+    EXPECT_EQ(state.result, 0);
+}
+
+TEST_F(LauncherPlayTab, PickerIsAskedForDiscImagesWithTheLauncherAsOwner) {
+    click("Examinar...");
+    ASSERT_EQ(picker.calls, 1);
+    EXPECT_EQ(picker.title, "Selecciona la imagen ISO de Zeltor: Vornhal (PS2)");
+    ASSERT_EQ(picker.filters.size(), 2u);
+    EXPECT_EQ(picker.filters[0].first, "Imagenes de PlayStation 2 (*.iso;*.bin;*.cso;*.chd)");
+    EXPECT_EQ(picker.filters[0].second, "*.iso;*.bin;*.cso;*.chd");
+    EXPECT_EQ(picker.filters[1].first, "Todos los archivos (*.*)");
+    EXPECT_EQ(picker.filters[1].second, "*.*");
+    EXPECT_EQ(picker.seen.options, 0x00881828u);
+    EXPECT_EQ(picker.seen.owner, 0u);  // no window in these tests
+}
+
+TEST_F(LauncherPlayTab, CancelledPickChangesNothing) {
+    copy_text(state.imagePath, sizeof state.imagePath, "kept.iso");
+    click("Examinar...");
+    EXPECT_EQ(picker.calls, 1);
+    EXPECT_STREQ(state.imagePath, "kept.iso");
+    EXPECT_FALSE(host_path_exists("settings.toml"));
+    EXPECT_FALSE(host_path_exists("disc.cfg"));
+}
+
+TEST_F(LauncherPlayTab, UnusablePickIsKeptAndSavedWithTheWarning) {
+    write_file("notes.txt", "not a disc");
+    picker.answer = "notes.txt";
+    click("Examinar...");
+    EXPECT_STREQ(state.imagePath, "notes.txt");
+    EXPECT_FALSE(state.disc.valid);
+    EXPECT_STREQ(state.disc.status, "Archivo demasiado pequeño para ser una ISO de PS2.");
+    EXPECT_EQ(read_file("disc.cfg"), "notes.txt\n");
+    frame();
+    EXPECT_NE(texts().find("[!] Aviso:"), std::string::npos);
+    click("     JUGAR ZELTOR");
+    EXPECT_EQ(picker.calls, 2);
+    EXPECT_TRUE(state.running);
+}
+
+TEST_F(LauncherPlayTab, ExitQuitsEvenWithAValidDisc) {
+    ASSERT_TRUE(make_game_iso("game.iso"));
+    copy_text(state.imagePath, sizeof state.imagePath, "game.iso");
+    validate_disc_image(state.imagePath, &state.disc);
+    frame();
+    click("     Salir");
+    EXPECT_FALSE(state.running);
+    EXPECT_EQ(state.result, 1);
+    EXPECT_EQ(picker.calls, 0);
+}
+
+TEST_F(LauncherPlayTab, PathFieldIsReadOnlyAndNeverNarrowerThan320) {
+    copy_text(state.imagePath, sizeof state.imagePath, "kept.iso");
+    frame();
+    const ItemRect r = item("##iso_path");
+    EXPECT_NEAR(r.max.x - r.min.x, state.rightPanelWidth - 180.0f,
+                1.0f);  // Dear ImGui floors item widths
+    click("##iso_path");
+    ImGui::GetIO().AddInputCharactersUTF8("xyz");
+    frame();
+    EXPECT_STREQ(state.imagePath, "kept.iso");
+
+    open(1000, 1080);  // right panel 1000 - 380 - 54 = 566: 566 - 180 = 386
+    frame();
+    open(800, 1080);  // 800 - 380 - 54 = 366: 366 - 180 = 186, so 320
+    frame();
+    const ItemRect narrow = item("##iso_path");
+    EXPECT_NEAR(narrow.max.x - narrow.min.x, 320.0f, 1.0f);
+}
+
+}  // namespace

@@ -1,0 +1,91 @@
+#pragma once
+// A private X server for the launcher's end-to-end tests: Xvfb on a free
+// display with openbox managing it, the real program started on it, real
+// input through xdotool, and the screen read back pixel by pixel.
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+struct Rgb {
+    int r, g, b;
+};
+
+struct Screenshot {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> rgb;  // 3 bytes per pixel, rows top down
+    Rgb at(int x, int y) const;
+    bool write_png(const std::string& path) const;
+};
+
+struct WindowBox {
+    int x, y, width, height;
+};
+
+class XSession {
+public:
+    ~XSession() { stop(); }
+    // Starts Xvfb (width x height x 24) and openbox; false if either fails.
+    bool start(int width, int height);
+    void stop();
+    const std::string& display_name() const { return display_name_; }
+
+    // Runs xdotool with these arguments on this display; true when it exits 0.
+    bool xdotool(const std::vector<std::string>& args);
+
+    // Top-level client window with exactly this title, 0 when none.
+    Window find_window(const std::string& title);
+    bool wait_for_window(const std::string& title, Window* window, int timeout_ms);
+    bool window_gone(const std::string& title) { return find_window(title) == 0; }
+    WindowBox geometry(Window window);
+    bool fullscreen(Window window);
+    bool has_focus(Window window);
+    // Asks the window manager to close the window, as its close button does.
+    void request_close(Window window);
+
+    Screenshot grab();
+
+private:
+    pid_t server_ = 0;
+    pid_t manager_ = 0;
+    Display* connection_ = nullptr;
+    std::string display_name_;
+};
+
+// A program started with extra environment variables, output to files.
+class Program {
+public:
+    ~Program() { kill_now(); }
+    bool start(const std::vector<std::string>& args,
+               const std::vector<std::pair<std::string, std::string>>& env,
+               const std::string& output_file);
+    // Waits up to timeout_ms; true with the exit code when it ended by itself.
+    bool wait_exit(int timeout_ms, int* exit_code);
+    bool running();
+    void stop_process();
+    void continue_process();
+    void kill_now();
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = 0;
+};
+
+// Arguments of a running child of parent whose program is name; empty if none.
+std::vector<std::string> child_command_line(pid_t parent, const std::string& name);
+
+void pause_ms(int milliseconds);
+
+template <typename Pred>
+bool wait_until(Pred pred, int timeout_ms) {
+    for (int waited = 0;; waited += 50) {
+        if (pred()) return true;
+        if (waited >= timeout_ms) return false;
+        pause_ms(50);
+    }
+}
