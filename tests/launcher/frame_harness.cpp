@@ -10,8 +10,9 @@
 
 namespace {
 
-const char* const kLatoBold = "/usr/share/fonts/truetype/lato/Lato-Bold.ttf";
-const char* const kLatoRegular = "/usr/share/fonts/truetype/lato/Lato-Regular.ttf";
+// Debian's Lato; the build names the folder (under Wine it is on drive Z:).
+const char* const kLatoBold = LATO_DIR "/Lato-Bold.ttf";
+const char* const kLatoRegular = LATO_DIR "/Lato-Regular.ttf";
 
 void take_texts(void* context, const char* text) {
     *static_cast<std::string*>(context) += text;

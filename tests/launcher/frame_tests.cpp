@@ -522,8 +522,8 @@ TEST_F(LauncherFrame, ChangeWithoutImagePathSavesNoPathAndKeepsDiscCfg) {
     frame();
     choose("##aspect_ratio", 1);
     EXPECT_EQ(saved_setting("aspect_ratio"), 1);
-    EXPECT_EQ(read_file("settings.toml").find("iso_path"), std::string::npos);
-    EXPECT_EQ(read_file("disc.cfg"), "older.iso\n");
+    EXPECT_EQ(read_text_file("settings.toml").find("iso_path"), std::string::npos);
+    EXPECT_EQ(read_text_file("disc.cfg"), "older.iso\n");
 }
 
 TEST_F(LauncherFrame, SystemCardWithAllZeroDisc) {
@@ -609,8 +609,8 @@ TEST_F(LauncherPlayTab, PlayWithoutDiscOpensThePickerAndANextPressPlays) {
     EXPECT_TRUE(state.running);
     EXPECT_TRUE(state.disc.valid);
     EXPECT_STREQ(state.imagePath, "game.iso");
-    EXPECT_NE(read_file("settings.toml").find("iso_path = \"game.iso\""), std::string::npos);
-    EXPECT_EQ(read_file("disc.cfg"), "game.iso\n");
+    EXPECT_NE(read_text_file("settings.toml").find("iso_path = \"game.iso\""), std::string::npos);
+    EXPECT_EQ(read_text_file("disc.cfg"), "game.iso\n");
     frame();
     EXPECT_NE(texts().find("[OK] Disco verificado: Zeltor: Vornhal (SLES-80417)"),
               std::string::npos);
@@ -649,7 +649,7 @@ TEST_F(LauncherPlayTab, UnusablePickIsKeptAndSavedWithTheWarning) {
     EXPECT_STREQ(state.imagePath, "notes.txt");
     EXPECT_FALSE(state.disc.valid);
     EXPECT_STREQ(state.disc.status, "Archivo demasiado pequeño para ser una ISO de PS2.");
-    EXPECT_EQ(read_file("disc.cfg"), "notes.txt\n");
+    EXPECT_EQ(read_text_file("disc.cfg"), "notes.txt\n");
     frame();
     EXPECT_NE(texts().find("[!] Aviso:"), std::string::npos);
     click("     JUGAR ZELTOR");
