@@ -21,3 +21,14 @@ const char* emulator_executable_name(int index);
 
 // Filters of the locator's file dialog, the first one selected.
 int emulator_dialog_filters(const HostFileFilter** filters);
+
+// The platform's tables behind the functions above, one file per platform.
+struct EmulatorPathTables {
+    const char* const* candidates;
+    int candidate_count;
+    const char* const* executable_names;
+    int executable_name_count;
+    const HostFileFilter* dialog_filters;
+    int dialog_filter_count;
+};
+extern const EmulatorPathTables kEmulatorPathTables;

@@ -1,10 +1,6 @@
 // Linux: the Flatpak export, the distribution packages, an AppImage in the
 // home folder, and the folders a player may unpack PCSX2 into next to us.
 
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-
 #include "runner/emulator_paths.h"
 
 namespace {
@@ -33,41 +29,10 @@ const HostFileFilter kDialogFilters[] = {
     {"Todos los archivos (*.*)", "*"},
 };
 
-constexpr const char kHomePrefix[] = "$HOME/";
-
 }  // namespace
 
-int emulator_candidate_count() { return static_cast<int>(sizeof kCandidates / sizeof kCandidates[0]); }
-
-bool emulator_candidate(int index, char* out, size_t cap) {
-    if (index < 0 || index >= emulator_candidate_count() || !out || cap == 0) return false;
-    const char* candidate = kCandidates[index];
-    size_t needed = 0;
-    if (strncmp(candidate, kHomePrefix, sizeof kHomePrefix - 1) == 0) {
-        const char* home = getenv("HOME");
-        if (!home || !home[0]) return false;
-        const char* rest = candidate + sizeof kHomePrefix - 1;
-        needed = strlen(home) + 1 + strlen(rest);
-        if (needed >= cap) return false;
-        snprintf(out, cap, "%s/%s", home, rest);
-        return true;
-    }
-    needed = strlen(candidate);
-    if (needed >= cap) return false;
-    memcpy(out, candidate, needed + 1);
-    return true;
-}
-
-int emulator_executable_name_count() {
-    return static_cast<int>(sizeof kExecutableNames / sizeof kExecutableNames[0]);
-}
-
-const char* emulator_executable_name(int index) {
-    if (index < 0 || index >= emulator_executable_name_count()) return nullptr;
-    return kExecutableNames[index];
-}
-
-int emulator_dialog_filters(const HostFileFilter** filters) {
-    if (filters) *filters = kDialogFilters;
-    return static_cast<int>(sizeof kDialogFilters / sizeof kDialogFilters[0]);
-}
+const EmulatorPathTables kEmulatorPathTables = {
+    kCandidates,      static_cast<int>(sizeof kCandidates / sizeof kCandidates[0]),
+    kExecutableNames, static_cast<int>(sizeof kExecutableNames / sizeof kExecutableNames[0]),
+    kDialogFilters,   static_cast<int>(sizeof kDialogFilters / sizeof kDialogFilters[0]),
+};

@@ -1,7 +1,5 @@
 // Windows: folders next to us first, then the usual install folders.
 
-#include <cstring>
-
 #include "runner/emulator_paths.h"
 
 namespace {
@@ -30,26 +28,8 @@ const HostFileFilter kDialogFilters[] = {
 
 }  // namespace
 
-int emulator_candidate_count() { return static_cast<int>(sizeof kCandidates / sizeof kCandidates[0]); }
-
-bool emulator_candidate(int index, char* out, size_t cap) {
-    if (index < 0 || index >= emulator_candidate_count() || !out || cap == 0) return false;
-    size_t needed = strlen(kCandidates[index]);
-    if (needed >= cap) return false;
-    memcpy(out, kCandidates[index], needed + 1);
-    return true;
-}
-
-int emulator_executable_name_count() {
-    return static_cast<int>(sizeof kExecutableNames / sizeof kExecutableNames[0]);
-}
-
-const char* emulator_executable_name(int index) {
-    if (index < 0 || index >= emulator_executable_name_count()) return nullptr;
-    return kExecutableNames[index];
-}
-
-int emulator_dialog_filters(const HostFileFilter** filters) {
-    if (filters) *filters = kDialogFilters;
-    return static_cast<int>(sizeof kDialogFilters / sizeof kDialogFilters[0]);
-}
+const EmulatorPathTables kEmulatorPathTables = {
+    kCandidates,      static_cast<int>(sizeof kCandidates / sizeof kCandidates[0]),
+    kExecutableNames, static_cast<int>(sizeof kExecutableNames / sizeof kExecutableNames[0]),
+    kDialogFilters,   static_cast<int>(sizeof kDialogFilters / sizeof kDialogFilters[0]),
+};
