@@ -2,7 +2,7 @@
 # Debian's source packages, tests run under Wine on Xvfb. Sourced by scripts/test.
 
 ZELTOR_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 dpkg-dev zip unzip
-    xvfb xauth x11-utils xdotool)
+    xvfb xauth x11-utils x11-apps xdotool python3)
 # Built once per user and shared by every clone: SDL2 takes minutes to build.
 ZELTOR_WINDOWS_DEPS="${ZELTOR_WINDOWS_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/zeltor/windows-deps}"
 

@@ -3,9 +3,13 @@
 # Wine with nothing else beside it, shows the launcher full screen with its
 # fonts, and Escape quits with exit code 0.
 # Needs DISPLAY and WINEPREFIX set, as scripts/test does for the Windows suites.
-# Usage: windows_package_test.sh ZIP
+# A screenshot of the launcher under Wine is kept as SHOT (PNG) and checked
+# for colours the theme fixes.
+# Usage: windows_package_test.sh ZIP SHOT
 set -u
 zip=$1
+shot=$2
+here=$(cd "$(dirname "$0")" && pwd)
 title="Zeltor: Vornhal - PS2 Native PC Recomp Launcher"
 fail() {
     echo "FAIL: $*"
@@ -42,6 +46,8 @@ geometry=$(xwininfo -id "$window")
 width=$(sed -n 's/.*Width: *//p' <<<"$geometry")
 height=$(sed -n 's/.*Height: *//p' <<<"$geometry")
 [ "$width" = "$sw" ] && [ "$height" = "$sh" ] || fail "window ${width}x${height}, screen ${sw}x${sh}"
+xwd -root -silent >"$work/shot.xwd" || fail "xwd"
+python3 "$here/screenshot_check.py" "$work/shot.xwd" "$shot" || fail "screenshot colours (see $shot)"
 xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null
 xdotool key --window "$window" Escape
 for _ in $(seq 200); do
