@@ -5,8 +5,8 @@
 # Needs DISPLAY and WINEPREFIX set, as scripts/test does for the Windows suites.
 # Usage: windows_end_to_end.sh ZELTOR_EXE FAKE_EMULATOR_EXE
 set -u
-zeltor_exe=$1
-fake_exe=$2
+zeltor_exe=$(realpath "$1")
+fake_exe=$(realpath "$2")
 new_title="Zeltor: Vornhal (PC Standalone Edition)"
 launcher_title="Zeltor: Vornhal - PS2 Native PC Recomp Launcher"
 
@@ -20,20 +20,23 @@ fail() {
 winpath() { echo "Z:$1" | tr '/' '\\'; }
 
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+trap '[ -z "${KEEP_WORK:-}" ] && rm -rf "$work"' EXIT
 cd "$work" || exit 1
 
 mkdir disc
 printf 'BOOT2 = cdrom0:\\SLES_804.17;1\r\nVER = 1.00\r\nVMODE = PAL\r\n' >disc/SYSTEM.CNF
 printf '\177ELF' >disc/SLES_804.17
-genisoimage -quiet -o game.iso -V ZELTOR -iso-level 2 disc || fail "genisoimage"
+# A blank and an accent in the name: the command line reaches main as UTF-8
+# and the emulator's command line keeps the path as one argument.
+image="juego Región.iso"
+genisoimage -quiet -o "$image" -V ZELTOR -iso-level 2 disc || fail "genisoimage"
 
 printf 'engine_path = "%s"\r\n' "$(winpath "$fake_exe")" >settings.toml
 export FAKE_EMULATOR_RECORD="$(winpath "$work/record.txt")"
 export FAKE_EMULATOR_WINDOW_MS=300 FAKE_EMULATOR_LINGER_MS=1500 FAKE_EMULATOR_LIFETIME_MS=15000
 export FAKE_EMULATOR_EXIT_CODE=3
 
-wine "$zeltor_exe" --no-launcher --iso game.iso </dev/null >/dev/null 2>&1 &
+wine "$zeltor_exe" --no-launcher --iso "$image" </dev/null >/dev/null 2>&1 &
 pid=$!
 
 # The emulator's window, renamed, seen from outside.
@@ -78,4 +81,6 @@ grep -q "Sesion de Zeltor finalizada. Exit code: 3" <<<"$log" || fail "exit code
 tail -n 3 <<<"$log" | grep -q "Regresando a la pantalla principal desde el juego..." || fail "no return line"
 [ "$(tail -n 1 <<<"$log")" = "Lanzador cerrado por el usuario (Salir)." ] || fail "last line"
 grep -q "^renamed_to=$new_title" record.txt || fail "the emulator did not see the rename"
+grep -qxF "arg=$(winpath "$work/$image")" record.txt || fail "the image path did not arrive whole"
+grep -qF " -nogui -batch -- \"$(winpath "$work/$image")\"" <<<"$log" || fail "command line not logged with the image path"
 echo "PASS"
