@@ -7,6 +7,7 @@
 #include "app/log.h"
 #include "app/text.h"
 #include "disc/disc.h"
+#include "settings/settings.h"  // kDiscFile
 
 namespace {
 
@@ -25,7 +26,7 @@ enum class Step { Show, Inspect, Run };
 // The entry's own, narrow reading of disc.cfg: the first line with line ends
 // and blanks taken off its end; the launcher applies the fuller rules.
 void read_last_image(char* path, size_t cap) {
-    FILE* file = host_fopen("disc.cfg", "r");
+    FILE* file = host_fopen(kDiscFile, "r");
     if (!file) return;
     if (fgets(path, static_cast<int>(cap), file)) {
         size_t len = strlen(path);
