@@ -22,7 +22,8 @@ ZELTOR_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libimgui-dev
     libgl-dev fonts-lato)
 ZELTOR_RUN_PACKAGES=(zenity)
 ZELTOR_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libpng-dev xvfb xauth x11-utils xdotool genisoimage xorriso
-    openbox procps)
+    openbox procps clang libclang-rt-14-dev)
+ZELTOR_BENCH_PACKAGES=(libbenchmark-dev)
 
 # The launcher loads its fonts from assets/fonts; we link Debian's Lato rather
 # than ship font files.

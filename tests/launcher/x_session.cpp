@@ -24,6 +24,9 @@ extern char** environ;
 
 namespace {
 
+int ignore_x_errors(Display*, XErrorEvent*) { return 0; }
+
+
 std::vector<std::string> environment_with(
     const std::vector<std::pair<std::string, std::string>>& extra) {
     std::vector<std::string> env;
@@ -186,6 +189,9 @@ bool XSession::start(int width, int height) {
     close(fds[0]);
     if (number.find('\n') == std::string::npos) return false;
     display_name_ = ":" + number.substr(0, number.find('\n'));
+    // The program's windows come and go while the test looks at them; an error
+    // about one that has just vanished must not end the test process.
+    XSetErrorHandler(ignore_x_errors);
     connection_ = XOpenDisplay(display_name_.c_str());
     if (connection_ == nullptr) return false;
 

@@ -1,5 +1,12 @@
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <filesystem>
 #include <string>
 
@@ -259,5 +266,63 @@ TEST_F(SettingsTest, AFileThatCannotBeWrittenDoesNotStopTheOther) {
     save_settings(&s, "/still/written.iso");
     EXPECT_EQ(read_text_file("disc.cfg"), "/still/written.iso\n");
 }
+
+// The new files go through a temporary name: when that cannot be written,
+// both files stay exactly as they were and no temporary is left behind.
+TEST_F(SettingsTest, AFailedWriteKeepsBothFilesAsTheyWere) {
+    write_file("settings.toml", "# mine\nrender_scale = 2\n");
+    write_file("disc.cfg", "/mine.iso\n");
+    fs::create_directories("settings.toml.tmp");
+    fs::create_directories("disc.cfg.tmp");
+    LauncherSettings s = default_settings();
+    save_settings(&s, "/other.iso");
+    EXPECT_EQ(read_file("settings.toml"), "# mine\nrender_scale = 2\n");
+    EXPECT_EQ(read_file("disc.cfg"), "/mine.iso\n");
+}
+
+TEST_F(SettingsTest, ASaveLeavesNoTemporaryFile) {
+    LauncherSettings s = default_settings();
+    save_settings(&s, "/games/z.iso");
+    save_settings(&s, "/games/z.iso");
+    EXPECT_FALSE(fs::exists("settings.toml.tmp"));
+    EXPECT_FALSE(fs::exists("disc.cfg.tmp"));
+    EXPECT_EQ(read_text_file("disc.cfg"), "/games/z.iso\n");
+}
+
+#if !defined(_WIN32)
+// A file-size limit (as a nearly full disk) hits the write in the middle: the
+// old files must survive byte for byte, never empty or cut.
+TEST_F(SettingsTest, AFileSizeLimitDuringTheWriteKeepsTheOldFiles) {
+    const std::string old_settings = std::string("# mine\n") + std::string(600, '#') + "\nrender_scale = 2\n";
+    const std::string old_disc = "/" + std::string(300, 'd') + ".iso\n";
+    const std::string long_path = "/" + std::string(400, 'n') + ".iso";
+    struct Case {
+        rlim_t limit;
+    };
+    for (Case c : {Case{0}, Case{1}, Case{100}, Case{300}}) {
+        SCOPED_TRACE(c.limit);
+        write_file("settings.toml", old_settings);
+        write_file("disc.cfg", old_disc);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit = {c.limit, c.limit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+            LauncherSettings s = default_settings();
+            save_settings(&s, long_path.c_str());
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(read_file("settings.toml"), old_settings);
+        EXPECT_EQ(read_file("disc.cfg"), old_disc);
+        EXPECT_FALSE(fs::exists("settings.toml.tmp"));
+        EXPECT_FALSE(fs::exists("disc.cfg.tmp"));
+    }
+}
+#endif
 
 }  // namespace

@@ -1,0 +1,235 @@
+// In-process benchmarks with Google Benchmark, each next to its baseline in
+// the same run, followed by the ratios and the bytes one inspection reads:
+//   - inspection of a 4 GiB sparse image against a 7 MiB one;
+//   - the PCSX2.ini rewrite of a 10 MiB file against a plain copy of it;
+//   - Play to emulator start (locating, configuration writes, spawn) against
+//     spawning the same stand-in emulator bare.
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+
+#include "app/host.h"
+#include "disc/disc.h"
+#include "runner/config_writer.h"
+#include "runner/locator.h"
+#include "tests/support/iso_writer.h"
+
+namespace {
+
+uint64_t g_fread_bytes = 0;
+
+constexpr uint64_t kSmallImage = 7ull << 20;
+constexpr uint64_t kSparseImage = 4ull << 30;
+const char* const kFake = FAKE_EMULATOR_PATH;
+
+// The game's disc as the test fixtures make it, padded to the given size.
+bool make_image(const char* path, uint64_t size) {
+    IsoImage image;
+    image.volume_id = kGameIsoVolumeId;
+    std::string boot = elf_header(kGameIsoBootEntry);
+    boot.resize(kGameIsoBootSize, '\0');
+    IsoEntry cnf;
+    cnf.name = "SYSTEM.CNF;1";
+    cnf.content = kGameIsoSystemCnf;
+    IsoEntry exe;
+    exe.name = "SLES_804.17;1";
+    exe.content = boot;
+    IsoEntry wad;
+    wad.name = "GAME.WAD;1";
+    wad.content = std::string(kGameIsoWadSize, 'w');
+    image.entries = {wad, exe, cnf};
+    image.file_size = size;
+    return write_iso(path, image);
+}
+
+// A PCSX2.ini of the given size, already in the rewritten form, so every
+// pass rewrites the same bytes.
+bool make_ini(const char* path, size_t size) {
+    std::string text = "[EmuCore]\nEnableCheats = true\nEnablePatches = true\n[EmuCore/GS]\nfilter = 2\n";
+    for (int i = 0; text.size() < size; ++i) text += "SomeSetting" + std::to_string(i) + " = value\n";
+    text.resize(size);
+    text.back() = '\n';
+    FILE* file = fopen(path, "wb");
+    if (!file) return false;
+    bool ok = fwrite(text.data(), 1, text.size(), file) == text.size();
+    return fclose(file) == 0 && ok;
+}
+
+uint64_t kernel_read_bytes() {
+    FILE* file = fopen("/proc/self/io", "r");
+    if (!file) return 0;
+    char line[128];
+    unsigned long long value = 0;
+    while (fgets(line, sizeof line, file))
+        if (sscanf(line, "rchar: %llu", &value) == 1) break;
+    fclose(file);
+    return value;
+}
+
+void BM_InspectImage(benchmark::State& state, const char* path) {
+    DiscInfo info;
+    for (auto _ : state) {
+        bool ok = validate_disc_image(path, &info);
+        benchmark::DoNotOptimize(ok);
+    }
+    if (!info.valid) state.SkipWithError("the image did not validate");
+}
+BENCHMARK_CAPTURE(BM_InspectImage, image_7_MiB, "small.iso")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_InspectImage, image_4_GiB_sparse, "sparse.iso")->Unit(benchmark::kMicrosecond);
+
+void BM_RewritePcsx2Ini(benchmark::State& state) {
+    for (auto _ : state) rewrite_global_ini("user");
+}
+BENCHMARK(BM_RewritePcsx2Ini)->Unit(benchmark::kMicrosecond);
+
+// The baseline: the same file copied through stdio into a new file that then
+// takes the old one's place on disk, as the rewrite's file does.
+void BM_CopyPcsx2Ini(benchmark::State& state) {
+    static char buffer[1 << 16];
+    for (auto _ : state) {
+        FILE* in = fopen("user/inis/PCSX2.ini", "rb");
+        FILE* out = fopen("user/inis/copy.ini", "wb");
+        size_t got;
+        while ((got = fread(buffer, 1, sizeof buffer, in)) > 0) fwrite(buffer, 1, got, out);
+        fclose(in);
+        fflush(out);
+        fsync(fileno(out));
+        fclose(out);
+        rename("user/inis/copy.ini", "user/inis/copied.ini");
+    }
+}
+BENCHMARK(BM_CopyPcsx2Ini)->Unit(benchmark::kMicrosecond);
+
+// Play to emulator start: what the runner does before the emulator runs. The
+// emulator's own run and exit are not timed.
+void BM_PlayToEmulatorStart(benchmark::State& state) {
+    LaunchRequest request;
+    memset(&request, 0, sizeof request);
+    snprintf(request.iso_path, sizeof request.iso_path, "small.iso");
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        char executable[kPathCapacity];
+        locate_emulator(executable, sizeof executable);
+        write_emulator_config(&request);
+        char image[kPathCapacity];
+        host_full_path(request.iso_path, image, sizeof image);
+        const char* argv[] = {executable, "-nogui", "-batch", "--", image, nullptr};
+        HostProcess process = {};
+        uint32_t error = 0;
+        bool started = host_start_process("", argv, &process, &error);
+        auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        if (!started) {
+            state.SkipWithError("the stand-in emulator did not start");
+            break;
+        }
+        host_wait_process(&process);
+    }
+}
+BENCHMARK(BM_PlayToEmulatorStart)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_SpawnEmulatorBare(benchmark::State& state) {
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        const char* argv[] = {kFake, "-nogui", "-batch", "--", "small.iso", nullptr};
+        HostProcess process = {};
+        uint32_t error = 0;
+        bool started = host_start_process("", argv, &process, &error);
+        auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        if (!started) {
+            state.SkipWithError("the stand-in emulator did not start");
+            break;
+        }
+        host_wait_process(&process);
+    }
+}
+BENCHMARK(BM_SpawnEmulatorBare)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// Keeps each run's time per iteration for the ratios.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs)
+            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
+                times[run.benchmark_name()] = run.GetAdjustedRealTime();
+        ConsoleReporter::ReportRuns(runs);
+    }
+    double ratio(const std::string& a, const std::string& b) const {
+        auto x = times.find(a);
+        auto y = times.find(b);
+        return x == times.end() || y == times.end() || y->second <= 0 ? 0 : x->second / y->second;
+    }
+    std::map<std::string, double> times;
+};
+
+// Bytes one inspection asks stdio for, and bytes the kernel hands over.
+void print_bytes_read(const char* path) {
+    DiscInfo info;
+    // What reading /proc/self/io costs itself is taken off.
+    uint64_t first = kernel_read_bytes();
+    uint64_t overhead = kernel_read_bytes() - first;
+    g_fread_bytes = 0;
+    uint64_t before = kernel_read_bytes();
+    validate_disc_image(path, &info);
+    uint64_t kernel = kernel_read_bytes() - before - overhead;
+    uint64_t goal = 2048 + 2048 + strlen(kGameIsoSystemCnf) + 52;  // descriptor, root, SYSTEM.CNF, ELF header
+    printf("bytes read per inspection of %-10s: %llu asked of stdio, %llu from the kernel (goal: at most %llu)\n",
+           path, static_cast<unsigned long long>(g_fread_bytes), static_cast<unsigned long long>(kernel),
+           static_cast<unsigned long long>(goal));
+}
+
+}  // namespace
+
+extern "C" size_t __real_fread(void* buffer, size_t size, size_t count, FILE* file);
+extern "C" size_t __wrap_fread(void* buffer, size_t size, size_t count, FILE* file) {
+    g_fread_bytes += uint64_t(size) * count;
+    return __real_fread(buffer, size, count, file);
+}
+
+int main(int argc, char** argv) {
+    char dir[] = "/tmp/zeltor-bench-XXXXXX";
+    if (!mkdtemp(dir) || chdir(dir) != 0) return 1;
+    mkdir("user", 0755);
+    mkdir("user/inis", 0755);
+    mkdir("config", 0755);
+    mkdir("config/PCSX2", 0755);
+    mkdir("config/PCSX2/inis", 0755);
+    setenv("XDG_CONFIG_HOME", (std::string(dir) + "/config").c_str(), 1);
+    FILE* settings = fopen("settings.toml", "w");
+    if (!settings) return 1;
+    fprintf(settings, "engine_path = \"%s\"\n", kFake);
+    fclose(settings);
+    if (!make_image("small.iso", kSmallImage) || !make_image("sparse.iso", kSparseImage) ||
+        !make_ini("user/inis/PCSX2.ini", kGlobalIniMaxBytes) ||
+        // The emulator's own file for Play: the size a PCSX2 install writes.
+        !make_ini("config/PCSX2/inis/PCSX2.ini", 16384)) {
+        fprintf(stderr, "zeltor_bench: could not write the inputs in %s\n", dir);
+        return 1;
+    }
+
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+
+    printf("\n");
+    print_bytes_read("small.iso");
+    print_bytes_read("sparse.iso");
+    printf("ratio inspection 4 GiB sparse / 7 MiB:           %.2f (goal: 1.00)\n",
+           reporter.ratio("BM_InspectImage/image_4_GiB_sparse", "BM_InspectImage/image_7_MiB"));
+    printf("ratio PCSX2.ini rewrite / plain copy (10 MiB):   %.2f\n",
+           reporter.ratio("BM_RewritePcsx2Ini", "BM_CopyPcsx2Ini"));
+    printf("ratio Play to emulator start / bare spawn:       %.2f\n",
+           reporter.ratio("BM_PlayToEmulatorStart/manual_time", "BM_SpawnEmulatorBare/manual_time"));
+    std::string cleanup = std::string("rm -rf '") + dir + "'";
+    return system(cleanup.c_str()) == 0 ? 0 : 1;
+}

@@ -1,0 +1,39 @@
+// The rewrite of PCSX2.ini on arbitrary file contents. Rewriting the result
+// once more must change nothing, and no temporary file may be left.
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "fuzz/fuzz_support.h"
+#include "runner/config_writer.h"
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    fuzz_enter_private_folder();
+    mkdir("user", 0755);
+    mkdir("user/inis", 0755);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const char* ini = "user/inis/PCSX2.ini";
+    fuzz_write_file(ini, data, size);
+    rewrite_global_ini("user");
+    size_t once_size = 0;
+    unsigned char* once = fuzz_read_file(ini, &once_size);
+    fuzz_check(once != nullptr, "PCSX2.ini still there");
+    if (size == 0) fuzz_check(once_size == 0, "an empty file is left alone");
+
+    rewrite_global_ini("user");
+    size_t twice_size = 0;
+    unsigned char* twice = fuzz_read_file(ini, &twice_size);
+    fuzz_check(twice != nullptr && twice_size == once_size &&
+                   (once_size == 0 || memcmp(once, twice, once_size) == 0),
+               "the rewrite is idempotent");
+    struct stat st;
+    fuzz_check(stat("user/inis/PCSX2.ini.zeltor-new", &st) != 0, "no temporary file left");
+    free(once);
+    free(twice);
+    return 0;
+}
