@@ -31,26 +31,6 @@ constexpr uint64_t kSmallImage = 7ull << 20;
 constexpr uint64_t kSparseImage = 4ull << 30;
 const char* const kFake = FAKE_EMULATOR_PATH;
 
-// The game's disc as the test fixtures make it, padded to the given size.
-bool make_image(const char* path, uint64_t size) {
-    IsoImage image;
-    image.volume_id = kGameIsoVolumeId;
-    std::string boot = elf_header(kGameIsoBootEntry);
-    boot.resize(kGameIsoBootSize, '\0');
-    IsoEntry cnf;
-    cnf.name = "SYSTEM.CNF;1";
-    cnf.content = kGameIsoSystemCnf;
-    IsoEntry exe;
-    exe.name = "SLES_804.17;1";
-    exe.content = boot;
-    IsoEntry wad;
-    wad.name = "GAME.WAD;1";
-    wad.content = std::string(kGameIsoWadSize, 'w');
-    image.entries = {wad, exe, cnf};
-    image.file_size = size;
-    return write_iso(path, image);
-}
-
 // A PCSX2.ini of the given size, already in the rewritten form, so every
 // pass rewrites the same bytes.
 bool make_ini(const char* path, size_t size) {
@@ -209,7 +189,7 @@ int main(int argc, char** argv) {
     if (!settings) return 1;
     fprintf(settings, "engine_path = \"%s\"\n", kFake);
     fclose(settings);
-    if (!make_image("small.iso", kSmallImage) || !make_image("sparse.iso", kSparseImage) ||
+    if (!make_game_iso("small.iso", kSmallImage) || !make_game_iso("sparse.iso", kSparseImage) ||
         !make_ini("user/inis/PCSX2.ini", kGlobalIniMaxBytes) ||
         // The emulator's own file for Play: the size a PCSX2 install writes.
         !make_ini("config/PCSX2/inis/PCSX2.ini", 16384)) {

@@ -247,7 +247,7 @@ bool write_iso(const std::string& path, IsoImage& image) {
     return write_chunks(path, size, chunks);
 }
 
-bool make_game_iso(const std::string& path) {
+bool make_game_iso(const std::string& path, uint64_t file_size) {
     IsoImage image;
     image.volume_id = kGameIsoVolumeId;
 
@@ -267,6 +267,7 @@ bool make_game_iso(const std::string& path) {
     data.content = wad;
     // Sorted by name, as ISO 9660 orders a directory.
     image.entries = {data, exe, cnf};
+    image.file_size = file_size;
     return write_iso(path, image);
 }
 

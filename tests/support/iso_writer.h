@@ -81,8 +81,9 @@ constexpr uint32_t kGameIsoWadSize = 5000;
 // the boot executable SLES_804.17;1 (ELF header, entry kGameIsoBootEntry,
 // kGameIsoBootSize bytes) and GAME.WAD;1 (kGameIsoWadSize bytes), volume
 // identifier kGameIsoVolumeId. The validator reads it as serial SLES-80417,
-// title "Zeltor: Vornhal".
-bool make_game_iso(const std::string& path);
+// title "Zeltor: Vornhal". A non-zero file_size pads the image (sparsely) to
+// exactly that many bytes.
+bool make_game_iso(const std::string& path, uint64_t file_size = 0);
 
 // A small valid ISO 9660 volume that is no PlayStation 2 disc: one text file,
 // no SYSTEM.CNF, no boot executable. volume_id may be "" (or null).
