@@ -25,6 +25,9 @@ FILE* host_fopen(const char* path, const char* mode);
 bool host_seek64(FILE* file, int64_t offset, int whence);
 int64_t host_tell64(FILE* file);
 
+// Cuts an open file back to size bytes, as after an append that failed midway.
+bool host_truncate_file(FILE* file, int64_t size);
+
 // Replaces target by source in one step (both in the same folder).
 bool host_replace_file(const char* source, const char* target);
 bool host_remove_file(const char* path);
@@ -40,6 +43,9 @@ char host_path_separator();
 
 // Absolute form of a path against the working directory; the file need not exist.
 bool host_full_path(const char* path, char* out, size_t cap);
+
+// The host's error number for a path too long for the buffer meant to hold it.
+uint32_t host_error_path_too_long();
 
 // Looks a bare executable name up the host's standard way.
 bool host_find_executable(const char* name, char* out, size_t cap);

@@ -11,7 +11,9 @@
 #include <fcntl.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/types.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -161,11 +163,36 @@ bool kdialog_dialog(const HostFileDialog& dialog, char* out, size_t cap) {
     return run_and_capture(args, &output, &status) && status == 0 && take_dialog_answer(output, out, cap);
 }
 
+// WAYLAND_DISPLAY names a socket, absolute or under XDG_RUNTIME_DIR; a
+// variable left over from another session names none, or one nobody listens on.
+bool wayland_server_listening() {
+    const char* name = getenv("WAYLAND_DISPLAY");
+    if (!name || !name[0]) return false;
+    std::string socket_path = name;
+    if (name[0] != '/') {
+        const char* runtime = getenv("XDG_RUNTIME_DIR");
+        if (!runtime || !runtime[0]) return false;
+        socket_path = std::string(runtime) + "/" + name;
+    }
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (socket_path.size() >= sizeof address.sun_path) {
+        // Too long to connect to by name; a socket there is the best sign left.
+        struct stat info;
+        return stat(socket_path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+    }
+    memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    bool listening = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return listening;
+}
+
 // SDL's box reports success without a display when it falls back to a helper
 // program that cannot show anything, so we look for a display ourselves.
 bool display_available() {
-    const char* wayland = getenv("WAYLAND_DISPLAY");
-    if (wayland && wayland[0]) return true;
+    if (wayland_server_listening()) return true;
     Display* display = XOpenDisplay(nullptr);
     if (!display) return false;
     XCloseDisplay(display);
@@ -255,6 +282,11 @@ bool host_seek64(FILE* file, int64_t offset, int whence) {
 
 int64_t host_tell64(FILE* file) { return static_cast<int64_t>(ftello(file)); }
 
+bool host_truncate_file(FILE* file, int64_t size) {
+    fflush(file);
+    return ftruncate(fileno(file), static_cast<off_t>(size)) == 0;
+}
+
 bool host_replace_file(const char* source, const char* target) {
     // The new content must be on disk before it takes the old name (as
     // MOVEFILE_WRITE_THROUGH does on Windows); otherwise a crash right after
@@ -313,6 +345,8 @@ bool host_full_path(const char* path, char* out, size_t cap) {
     if (result.empty()) result = "/";
     return fits_copy(out, cap, result.c_str());
 }
+
+uint32_t host_error_path_too_long() { return ENAMETOOLONG; }
 
 bool host_find_executable(const char* name, char* out, size_t cap) {
     if (!name || !name[0]) return false;

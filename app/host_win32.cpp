@@ -5,6 +5,8 @@
 
 #include "app/host.h"
 
+#include <io.h>
+
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -103,6 +105,11 @@ bool host_seek64(FILE* file, int64_t offset, int whence) { return _fseeki64(file
 
 int64_t host_tell64(FILE* file) { return _ftelli64(file); }
 
+bool host_truncate_file(FILE* file, int64_t size) {
+    fflush(file);
+    return _chsize_s(_fileno(file), size) == 0;
+}
+
 bool host_replace_file(const char* source, const char* target) {
     return MoveFileExW(widen(source).c_str(), widen(target).c_str(),
                        MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
@@ -136,6 +143,8 @@ bool host_full_path(const char* path, char* out, size_t cap) {
     full.resize(written);
     return fits_copy(out, cap, narrow(full.c_str()));
 }
+
+uint32_t host_error_path_too_long() { return ERROR_FILENAME_EXCED_RANGE; }
 
 bool host_find_executable(const char* name, char* out, size_t cap) {
     if (!name || !name[0]) return false;

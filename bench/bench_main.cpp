@@ -3,7 +3,8 @@
 //   - inspection of a 4 GiB sparse image against a 7 MiB one;
 //   - the PCSX2.ini rewrite of a 10 MiB file against a plain copy of it;
 //   - Play to emulator start (locating, configuration writes, spawn) against
-//     spawning the same stand-in emulator bare.
+//     spawning the same stand-in emulator bare;
+//   - the settings save after a change against writing its bytes in place.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -21,6 +22,7 @@
 #include "disc/disc.h"
 #include "runner/config_writer.h"
 #include "runner/locator.h"
+#include "settings/settings.h"
 #include "tests/support/iso_writer.h"
 
 namespace {
@@ -135,6 +137,41 @@ void BM_SpawnEmulatorBare(benchmark::State& state) {
 }
 BENCHMARK(BM_SpawnEmulatorBare)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// The save after every change of a setting (a slider saves on every frame it
+// moves): through a temporary file, flushed to disk and renamed, against
+// writing the same two files in place. Both in a folder of their own, so the
+// settings.toml that Play reads stays as it is.
+void BM_SaveSettings(benchmark::State& state) {
+    if (chdir("save") != 0) return state.SkipWithError("no save folder");
+    LauncherSettings settings = default_settings();
+    for (auto _ : state) save_settings(&settings, "small.iso");
+    if (chdir("..") != 0) state.SkipWithError("cannot go back");
+}
+BENCHMARK(BM_SaveSettings)->Unit(benchmark::kMicrosecond);
+
+void BM_WriteSettingsInPlace(benchmark::State& state) {
+    if (chdir("save") != 0) return state.SkipWithError("no save folder");
+    LauncherSettings settings = default_settings();
+    save_settings(&settings, "small.iso");
+    std::string text, disc;
+    if (FILE* f = fopen("settings.toml", "rb")) {
+        char buffer[4096];
+        text.assign(buffer, fread(buffer, 1, sizeof buffer, f));
+        fclose(f);
+    }
+    disc = "small.iso\n";
+    for (auto _ : state) {
+        FILE* f = fopen("in_place.toml", "w");
+        fwrite(text.data(), 1, text.size(), f);
+        fclose(f);
+        f = fopen("in_place.cfg", "w");
+        fwrite(disc.data(), 1, disc.size(), f);
+        fclose(f);
+    }
+    if (chdir("..") != 0) state.SkipWithError("cannot go back");
+}
+BENCHMARK(BM_WriteSettingsInPlace)->Unit(benchmark::kMicrosecond);
+
 // Keeps each run's time per iteration for the ratios.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -180,6 +217,7 @@ int main(int argc, char** argv) {
     char dir[] = "/tmp/zeltor-bench-XXXXXX";
     if (!mkdtemp(dir) || chdir(dir) != 0) return 1;
     mkdir("user", 0755);
+    mkdir("save", 0755);
     mkdir("user/inis", 0755);
     mkdir("config", 0755);
     mkdir("config/PCSX2", 0755);
@@ -210,6 +248,8 @@ int main(int argc, char** argv) {
            reporter.ratio("BM_RewritePcsx2Ini", "BM_CopyPcsx2Ini"));
     printf("ratio Play to emulator start / bare spawn:       %.2f\n",
            reporter.ratio("BM_PlayToEmulatorStart/manual_time", "BM_SpawnEmulatorBare/manual_time"));
+    printf("ratio settings save / same bytes in place:       %.2f\n",
+           reporter.ratio("BM_SaveSettings", "BM_WriteSettingsInPlace"));
     std::string cleanup = std::string("rm -rf '") + dir + "'";
     return system(cleanup.c_str()) == 0 ? 0 : 1;
 }

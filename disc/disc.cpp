@@ -227,6 +227,9 @@ bool validate_disc_image(const char* path, DiscInfo* info) {
 
     FILE* file = host_fopen(path, "rb");
     if (!file) return fail(info, nullptr, "No se pudo abrir el archivo ISO.");
+    // A few small reads far apart: a stdio buffer would only pull in bytes
+    // around each of them that are never looked at.
+    setvbuf(file, nullptr, _IONBF, 0);
 
     int64_t end = -1;
     if (host_seek64(file, 0, SEEK_END)) end = host_tell64(file);

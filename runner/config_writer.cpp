@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app/file_replace.h"
 #include "app/host.h"
 #include "app/log.h"
 #include "app/text.h"
@@ -144,22 +145,22 @@ bool join_path(char* out, size_t cap, const char* folder, const char* name) {
 
 void write_fixed_file(const char* folder, const char* name, const char* text) {
     char path[kPathCapacity];
-    if (!join_path(path, sizeof path, folder, name)) return;
-    FILE* file = host_fopen(path, "w");
-    if (!file) return;
-    fputs(text, file);
-    fclose(file);
+    FileReplacement replacement;
+    if (!join_path(path, sizeof path, folder, name) ||
+        !begin_file_replacement(&replacement, path, kReplacementSuffix))
+        return;
+    finish_file_replacement(&replacement, fputs(text, replacement.file) >= 0);
 }
 
 bool write_game_settings(const char* path, const LauncherSettings& s) {
-    FILE* file = host_fopen(path, "w");
-    if (!file) return false;
+    FileReplacement replacement;
+    if (!begin_file_replacement(&replacement, path, kReplacementSuffix)) return false;
     const char* aspect = s.aspect_ratio == 0 ? "16:9" : s.aspect_ratio == 2 ? "21:9" : "4:3";
-    fprintf(file, kGameSettingsFormat, s.fullscreen != 0 ? "true" : "false", aspect,
-            s.render_scale >= 1 ? static_cast<int>(s.render_scale) : 6, s.vsync != 0 ? "true" : "false",
-            static_cast<int>(s.deinterlace_mode));
-    fclose(file);
-    return true;
+    bool written =
+        fprintf(replacement.file, kGameSettingsFormat, s.fullscreen != 0 ? "true" : "false", aspect,
+                s.render_scale >= 1 ? static_cast<int>(s.render_scale) : 6,
+                s.vsync != 0 ? "true" : "false", static_cast<int>(s.deinterlace_mode)) > 0;
+    return finish_file_replacement(&replacement, written);
 }
 
 const IniOverride* find_override(const char* line, size_t len) {
@@ -200,9 +201,8 @@ void rewrite_global_ini(const char* user_folder) {
     if (!user_folder || !user_folder[0]) return;
     char inis[kPathCapacity];
     char path[kPathCapacity];
-    char temp[kPathCapacity];
-    if (!join_path(inis, sizeof inis, user_folder, "inis") || !join_path(path, sizeof path, inis, "PCSX2.ini") ||
-        !join_path(temp, sizeof temp, inis, kGlobalIniTempName))
+    if (!join_path(inis, sizeof inis, user_folder, "inis") ||
+        !join_path(path, sizeof path, inis, "PCSX2.ini"))
         return;
 
     FILE* in = host_fopen(path, "r");
@@ -222,22 +222,13 @@ void rewrite_global_ini(const char* user_folder) {
     bool read_ok = !ferror(in);
     fclose(in);
     text[got] = '\0';
-    if (!read_ok) {
-        free(text);
-        return;
-    }
 
     // Lines are taken by length, not up to a terminator, so a stray NUL byte in
     // the file cannot cut off everything after it.
-    FILE* out = host_fopen(temp, "w");
-    if (!out) {
-        free(text);
-        return;
-    }
-    bool ok = write_rewritten(out, text, got);
-    if (fclose(out) != 0) ok = false;
+    FileReplacement replacement;
+    if (read_ok && begin_file_replacement(&replacement, path, kReplacementSuffix))
+        finish_file_replacement(&replacement, write_rewritten(replacement.file, text, got));
     free(text);
-    if (!ok || !host_replace_file(temp, path)) host_remove_file(temp);
 }
 
 void write_emulator_config(const LaunchRequest* request) {

@@ -25,8 +25,9 @@ constexpr const char* kGameSettingsName = "SLES-80417.ini";
 // The name PCSX2 actually loads per-game settings from (serial, then CRC).
 constexpr const char* kGameSettingsLoadedName = "SLES-80417_5D0C3A7E.ini";
 constexpr const char* kPatchFileName = "5D0C3A7E.pnach";
-// The rewrite goes to this file next to PCSX2.ini first and replaces it only
-// when complete, so a failed write never costs the player the original.
+// Every file goes to its name plus this suffix first and replaces the old one
+// only when complete, so a failed write never costs the player the original.
+constexpr const char* kReplacementSuffix = ".zeltor-new";
 constexpr const char* kGlobalIniTempName = "PCSX2.ini.zeltor-new";
 
 // Writes everything for the request; silently skips what cannot be written.

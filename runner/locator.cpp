@@ -67,9 +67,16 @@ bool from_search_path(char* buffer, size_t capacity) {
 // Remembered for the next game run; lost again when the launcher next saves
 // its settings, which is fine: the player is then simply asked again.
 void remember_pick(const char* path) {
+    char line[kPathCapacity + sizeof kKey + 8];
+    format_text(line, sizeof line, "%s = \"%s\"\n", kKey, path);
     FILE* file = host_fopen(kSettingsFile, "a");
     if (!file) return;
-    fprintf(file, "%s = \"%s\"\n", kKey, path);
+    // Unbuffered, so that a failed write shows here and is not retried at
+    // close; a line that did not go in whole is taken out again, since a half
+    // line would swallow the start of the next one appended.
+    setvbuf(file, nullptr, _IONBF, 0);
+    int64_t size = host_seek64(file, 0, SEEK_END) ? host_tell64(file) : -1;
+    if (fputs(line, file) < 0 && size >= 0) host_truncate_file(file, size);
     fclose(file);
 }
 

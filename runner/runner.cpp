@@ -83,7 +83,17 @@ int run_game(const LaunchRequest* request) {
 
     char image[kPathCapacity];
     memset(image, 0, sizeof image);
-    if (!host_full_path(request->iso_path, image, sizeof image)) copy_text(image, sizeof image, request->iso_path);
+    if (!host_full_path(request->iso_path, image, sizeof image)) {
+        // A relative path that fits still names the image, since the emulator
+        // starts in our folder; a cut one would name some other file.
+        if (strlen(request->iso_path) >= sizeof image) {
+            log_runner_format("Fallo al iniciar el proceso del juego. Error code: %lu",
+                              static_cast<unsigned long>(host_error_path_too_long()));
+            host_message_box(HostBoxKind::Error, kStartFailedTitle, kStartFailedText);
+            return 2;
+        }
+        copy_text(image, sizeof image, request->iso_path);
+    }
 
     bool fullscreen = request->settings.fullscreen != 0;
     // The command line is what the log shows (and what a host that takes one

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "app/file_replace.h"
 #include "app/host.h"
 #include "app/text.h"
 
@@ -129,35 +130,8 @@ void read_disc_file(char* resolved, size_t cap) {
 }
 
 // Both files are written to "<name>.tmp" and take their name only once
-// complete, so a full disk or a size limit never leaves one empty or cut: the
-// player keeps the previous file instead.
+// complete, so the player keeps the previous file on a full disk.
 constexpr const char* kReplacementSuffix = ".tmp";
-
-void replacement_name(const char* name, char* out, size_t cap) {
-    snprintf(out, cap, "%s%s", name, kReplacementSuffix);
-}
-
-// Null when the file exists but cannot be written (kept read-only by the
-// player, or a folder in the way): such a file stays as it is, as it would
-// with a plain rewrite.
-FILE* open_replacement(const char* name) {
-    if (host_path_exists(name)) {
-        FILE* probe = host_fopen(name, "a");
-        if (!probe) return nullptr;
-        fclose(probe);
-    }
-    char temp[64];
-    replacement_name(name, temp, sizeof temp);
-    return host_fopen(temp, "w");
-}
-
-void finish_replacement(FILE* file, bool written, const char* name) {
-    if (fflush(file) != 0 || ferror(file)) written = false;
-    if (fclose(file) != 0) written = false;
-    char temp[64];
-    replacement_name(name, temp, sizeof temp);
-    if (!written || !host_replace_file(temp, name)) host_remove_file(temp);
-}
 
 }  // namespace
 
@@ -186,18 +160,15 @@ void load_settings(LauncherSettings* settings, char* path, size_t capacity) {
 
 void save_settings(const LauncherSettings* settings, const char* path) {
     bool has_path = path && path[0];
-    if (settings) {
-        FILE* file = open_replacement(kSettingsFile);
-        if (file) {
-            bool ok = fprintf(file, "%s\n", kSettingsComment) > 0;
-            for (const SettingKey& k : kSettingKeys)
-                ok = ok && fprintf(file, "%s = %d\n", k.key, static_cast<int>(settings->*k.field)) > 0;
-            if (has_path) ok = ok && fprintf(file, "iso_path = \"%s\"\n", path) > 0;
-            finish_replacement(file, ok, kSettingsFile);
-        }
+    FileReplacement replacement;
+    if (settings && begin_file_replacement(&replacement, kSettingsFile, kReplacementSuffix)) {
+        FILE* file = replacement.file;
+        bool ok = fprintf(file, "%s\n", kSettingsComment) > 0;
+        for (const SettingKey& k : kSettingKeys)
+            ok = ok && fprintf(file, "%s = %d\n", k.key, static_cast<int>(settings->*k.field)) > 0;
+        if (has_path) ok = ok && fprintf(file, "iso_path = \"%s\"\n", path) > 0;
+        finish_file_replacement(&replacement, ok);
     }
-    if (has_path) {
-        FILE* disc = open_replacement(kDiscFile);
-        if (disc) finish_replacement(disc, fprintf(disc, "%s\n", path) > 0, kDiscFile);
-    }
+    if (has_path && begin_file_replacement(&replacement, kDiscFile, kReplacementSuffix))
+        finish_file_replacement(&replacement, fprintf(replacement.file, "%s\n", path) > 0);
 }

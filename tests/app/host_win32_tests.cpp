@@ -74,6 +74,23 @@ TEST_F(HostWin32Test, LargeSeeksWorkOnSparseFiles) {
     fclose(f);
 }
 
+// An append that failed midway is taken back to the old end, in the
+// unbuffered text mode the locator appends with.
+TEST_F(HostWin32Test, AnAppendIsCutBackToTheOldEnd) {
+    write_file("settings.toml", "fullscreen = 1\r\n");
+    FILE* f = host_fopen("settings.toml", "a");
+    ASSERT_NE(f, nullptr);
+    setvbuf(f, nullptr, _IONBF, 0);
+    ASSERT_TRUE(host_seek64(f, 0, SEEK_END));
+    const int64_t end = host_tell64(f);
+    EXPECT_EQ(end, 16);
+    fputs("engine_path = \"C:\\ha", f);
+    EXPECT_TRUE(host_truncate_file(f, end));
+    fputs("engine_path = \"C:\\x.exe\"\n", f);
+    fclose(f);
+    EXPECT_EQ(read_file("settings.toml"), "fullscreen = 1\r\nengine_path = \"C:\\x.exe\"\r\n");
+}
+
 TEST_F(HostWin32Test, FullPathSearchAndDocuments) {
     char out[kPathCapacity];
     ASSERT_TRUE(host_full_path("a\\.\\b\\..\\game.iso", out, sizeof out));

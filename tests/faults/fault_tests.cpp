@@ -8,11 +8,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -37,7 +40,7 @@ constexpr int kChildTimeoutMs = 60000;
 constexpr uid_t kNobody = 65534;
 
 const char* const kInheritedVariables[] = {
-    "DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER", "FAKE_EMULATOR_WINDOW_MS", "FAKE_EMULATOR_TITLE",
+    "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER", "FAKE_EMULATOR_WINDOW_MS", "FAKE_EMULATOR_TITLE",
     "FAKE_EMULATOR_DECOY", "FAKE_EMULATOR_TITLE_AFTER_RENAME", "FAKE_EMULATOR_LINGER_MS",
     "FAKE_EMULATOR_LIFETIME_MS", "FAKE_EMULATOR_EXIT_CODE", "FAKE_EMULATOR_SIGNAL",
 };
@@ -245,11 +248,30 @@ void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
 
 class fault_size_limit : public FaultTest, public ::testing::WithParamInterface<LimitCase> {};
 
-TEST_P(fault_size_limit, AGameStartKeepsPcsx2IniWholeOrRewritesItInFull) {
+// The files a game start writes beside PCSX2.ini, below the user folder.
+const char* const kGameStartFiles[] = {
+    "gamesettings/SLES-80417.ini",
+    "gamesettings/SLES-80417_5D0C3A7E.ini",
+    "patches/5D0C3A7E.pnach",
+    "cheats/5D0C3A7E.pnach",
+};
+
+TEST_P(fault_size_limit, AGameStartKeepsEveryFileWholeOrRewritesItInFull) {
     set_up_game();
     const std::string settings = read_file(in_work("settings.toml"));
-    write_file(ini(), original_ini());
     child_.args = {"--no-launcher", "--iso", "game.iso"};
+
+    // What each file holds after a start with room to spare.
+    std::vector<std::string> complete;
+    run();
+    for (const char* name : kGameStartFiles) complete.push_back(read_file(path("config/PCSX2/") + name));
+
+    // Files from an earlier run, each different from what this run writes.
+    const std::string earlier = "; from an earlier run\n" + std::string(2000, ';') + "\n";
+    for (const char* name : kGameStartFiles) write_file(path("config/PCSX2/") + name, earlier);
+    write_file(ini(), original_ini());
+    fs::remove(path("record.txt"));
+
     child_.file_size_limit = GetParam().limit;
     Outcome o = run();
     // After the game the launcher cannot open without a display: code 1.
@@ -261,6 +283,16 @@ TEST_P(fault_size_limit, AGameStartKeepsPcsx2IniWholeOrRewritesItInFull) {
         EXPECT_EQ(read_file(ini()), original_ini());
     }
     EXPECT_FALSE(fs::exists(ini() + ".zeltor-new"));
+    for (size_t i = 0; i < complete.size(); ++i) {
+        const std::string file = path("config/PCSX2/") + kGameStartFiles[i];
+        SCOPED_TRACE(kGameStartFiles[i]);
+        const std::string now = read_file(file);
+        EXPECT_TRUE(now == earlier || now == complete[i]) << now.size() << " bytes: " << now.substr(0, 80);
+        if (GetParam().rewritten) {
+            EXPECT_EQ(now, complete[i]);
+        }
+        EXPECT_FALSE(fs::exists(file + ".zeltor-new"));
+    }
     EXPECT_EQ(read_file(in_work("settings.toml")), settings);
 }
 
@@ -482,10 +514,15 @@ TEST_P(fault_image_path, ALongOddPathNeitherCrashesNorLosesTheImage) {
     EXPECT_TRUE(ended_cleanly(o, {0, 1}));
     EXPECT_TRUE(fs::exists(in_work(relative)));
     // The program keeps image paths of up to 511 bytes; a longer one is cut,
-    // names no file and gets the missing-disc warning instead of a game.
+    // names no file and gets the missing-disc warning instead of a game. The
+    // emulator is handed at most 259 bytes, so a kept path longer than that
+    // is refused rather than cut to another file's name.
     if (GetParam() >= 512) {
         EXPECT_FALSE(emulator_started());
         EXPECT_NE(err().find("Zeltor Recomp — Disco Requerido"), std::string::npos) << err();
+    } else if (GetParam() >= 260) {
+        EXPECT_FALSE(emulator_started());
+        EXPECT_NE(err().find("Error de Ejecución"), std::string::npos) << err();
     } else {
         EXPECT_TRUE(emulator_started());
     }
@@ -606,5 +643,40 @@ INSTANTIATE_TEST_SUITE_P(, fault_no_display,
                                            DisplayCase{"no_server", {{"DISPLAY", ":4999"}}},
                                            DisplayCase{"no_video_driver", {{"SDL_VIDEODRIVER", "none"}}}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// WAYLAND_DISPLAY left over from another session: no compositor behind it, so
+// the reason has to reach standard error rather than a box nobody can show.
+TEST_F(fault_no_display, AWaylandVariableWithoutACompositor) {
+    const std::string runtime = path("runtime");
+    fs::create_directories(runtime);
+    chmod(runtime.c_str(), 0700);
+    // A socket file that nobody listens on any more, as a crashed compositor leaves.
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    const std::string stale = runtime + "/wayland-stale";
+    ASSERT_LT(stale.size(), sizeof address.sun_path);
+    memcpy(address.sun_path, stale.c_str(), stale.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    close(fd);
+
+    const std::vector<std::pair<std::string, std::string>> cases[] = {
+        {{"WAYLAND_DISPLAY", "wayland-0"}},
+        {{"WAYLAND_DISPLAY", "wayland-0"}, {"XDG_RUNTIME_DIR", runtime}},
+        {{"WAYLAND_DISPLAY", "wayland-stale"}, {"XDG_RUNTIME_DIR", runtime}},
+        {{"WAYLAND_DISPLAY", stale}},
+    };
+    const auto base_env = child_.env;
+    for (const auto& env : cases) {
+        SCOPED_TRACE(env.back().second);
+        child_.env = base_env;
+        for (const auto& kv : env) set(kv.first, kv.second);
+        Outcome o = run();
+        EXPECT_TRUE(ended_cleanly(o, {1}));
+        EXPECT_NE(err().find("No se pudo inicializar la interfaz grafica de Zeltor Recomp."), std::string::npos)
+            << err();
+    }
+}
 
 }  // namespace

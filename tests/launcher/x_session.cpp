@@ -6,7 +6,7 @@
 #include <png.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -41,6 +41,9 @@ std::vector<std::string> environment_with(
     return env;
 }
 
+// fork and exec rather than posix_spawn, so that every helper (Xvfb, openbox,
+// xdotool, the program) can be told to die with the test process however that
+// ends, instead of outliving a test killed from outside.
 pid_t spawn(const std::vector<std::string>& args,
             const std::vector<std::pair<std::string, std::string>>& extra,
             const std::string& output_file, int keep_fd = -1, int keep_as = -1) {
@@ -51,19 +54,25 @@ pid_t spawn(const std::vector<std::string>& args,
     std::vector<char*> envp;
     for (std::string& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
-
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     const char* out = output_file.empty() ? "/dev/null" : output_file.c_str();
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, out, O_WRONLY | O_CREAT | O_APPEND,
-                                     0644);
-    posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-    if (keep_fd >= 0) posix_spawn_file_actions_adddup2(&actions, keep_fd, keep_as);
-    pid_t pid = 0;
-    int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    return rc == 0 ? pid : 0;
+
+    const pid_t parent = getpid();
+    pid_t pid = fork();
+    if (pid < 0) return 0;
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127);
+        int in = open("/dev/null", O_RDONLY);
+        int output = open(out, O_WRONLY | O_CREAT | O_APPEND, 0644);
+        if (in < 0 || output < 0) _exit(127);
+        dup2(in, STDIN_FILENO);
+        dup2(output, STDOUT_FILENO);
+        dup2(output, STDERR_FILENO);
+        if (keep_fd >= 0) dup2(keep_fd, keep_as);
+        execvpe(argv[0], argv.data(), envp.data());
+        _exit(127);
+    }
+    return pid;
 }
 
 void end_process(pid_t* pid) {

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <ostream>
@@ -332,6 +336,38 @@ TEST_F(LocatorTest, APickIsReturnedEvenWhenItCannotBeRemembered) {
     dialogs_.picked_path = path("anything");
     EXPECT_EQ(locate(), path("anything"));
     EXPECT_TRUE(found_);
+}
+
+// A nearly full disk (a file-size limit, in a child) leaves no half line: the
+// next pick would otherwise be appended to it and neither line would count.
+TEST_F(LocatorTest, APickThatCannotBeWrittenWholeLeavesTheFileAsItWas) {
+    const std::string before = "fullscreen = 1\n# " + std::string(500, 'n') + "\n";
+    const std::string picked = path("picked/pcsx2-qt");
+    make_file(picked, true);
+    dialogs_.answer_yes = true;
+    dialogs_.pick = true;
+    dialogs_.picked_path = picked;
+    for (rlim_t room : {rlim_t{0}, rlim_t{1}, rlim_t{20}}) {
+        SCOPED_TRACE(room);
+        write_file("settings.toml", before);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            signal(SIGXFSZ, SIG_IGN);
+            struct rlimit limit = {before.size() + room, before.size() + room};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+            char found[kPathCapacity];
+            _exit(locate_emulator(found, sizeof found) && picked == found ? 0 : 4);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 0) << "the pick is still used for this run";
+        EXPECT_EQ(read_file("settings.toml"), before);
+    }
+    // With room again the next pick goes in as one clean line.
+    EXPECT_EQ(locate(), picked);
+    EXPECT_EQ(read_file("settings.toml"), before + "engine_path = \"" + picked + "\"\n");
 }
 
 // ---- Capacity ------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <ostream>
@@ -281,14 +282,45 @@ TEST_F(RunnerTest, AnImageWhoseAbsoluteFormDoesNotFitIsPassedAsGiven) {
     EXPECT_EQ(log_messages()[4], kLaunching + command_line(kFake, false, iso));
 }
 
-TEST_F(RunnerTest, AnImagePathBeyondThePathBufferIsCut) {
-    const std::string iso = "/srv/" + std::string(kPathCapacity + 20, 'g') + ".iso";
+// A cut path would name another file (or none), so such a run is refused the
+// way a failed start is, before anything is started.
+struct OverlongCase {
+    const char* name;
+    bool absolute;
+    size_t length;
+};
 
-    EXPECT_EQ(run(0, iso), 1);
+// Tests are listed by case name rather than by raw bytes.
+void PrintTo(const OverlongCase& c, std::ostream* os) { *os << c.name; }
 
-    EXPECT_EQ(record_values(record(), "arg"),
-              (std::vector<std::string>{kFake, "-nogui", "-batch", "--", iso.substr(0, kPathCapacity - 1)}));
+class RunnerOverlongImageTest : public RunnerTest, public ::testing::WithParamInterface<OverlongCase> {};
+
+TEST_P(RunnerOverlongImageTest, IsRefusedWithTheStartFailedBox) {
+    const OverlongCase& c = GetParam();
+    std::string iso = std::string(c.length - 4, 'g') + ".iso";
+    if (c.absolute) iso = "/srv/" + iso.substr(5);
+    ASSERT_EQ(iso.size(), c.length);
+
+    EXPECT_EQ(run(0, iso), 2);
+
+    EXPECT_EQ(log_messages(), (std::vector<std::string>{kPreparing, kLocated + kFake, kApplied, kGlobal,
+                                                        kStartFailed + std::to_string(ENAMETOOLONG)}));
+    ASSERT_EQ(dialogs_.boxes.size(), 1u);
+    EXPECT_EQ(dialogs_.boxes[0].kind, HostBoxKind::Error);
+    EXPECT_EQ(dialogs_.boxes[0].title, "Error de Ejecución");
+    EXPECT_EQ(dialogs_.boxes[0].text, "Fallo al iniciar el juego Zeltor.");
+    EXPECT_FALSE(fs::exists(path("record.txt")));
 }
+
+const OverlongCase kOverlongCases[] = {
+    {"Relative260", false, kPathCapacity},
+    {"Relative511", false, 511},
+    {"Absolute260", true, kPathCapacity},
+    {"Absolute511", true, 511},
+};
+
+INSTANTIATE_TEST_SUITE_P(Runner, RunnerOverlongImageTest, ::testing::ValuesIn(kOverlongCases),
+                         [](const ::testing::TestParamInfo<OverlongCase>& info) { return info.param.name; });
 
 // ---- The emulator's window, under a private X server -------------------------------------
 

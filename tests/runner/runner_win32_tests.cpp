@@ -180,4 +180,27 @@ TEST_F(RunnerWin32Test, AnEngineThatCannotBeStartedIsReportedWithItsErrorNumber)
     }
 }
 
+// The emulator gets at most 259 characters: a relative path that fits is
+// passed as given (the emulator starts in our folder); a longer one would have
+// to be cut to another file's name, so that run is refused.
+TEST_F(RunnerWin32Test, AnImagePathTooLongForTheEmulatorIsPassedAsGivenOrRefused) {
+    use_engine(fake);
+    const std::string fits = std::string(250, 'g') + ".iso";
+    ASSERT_GT(fs::current_path().string().size() + 1 + fits.size(), 259u);
+    EXPECT_EQ(run(0, fits.c_str()), 1);
+    EXPECT_EQ(record_values("arg"), (std::vector<std::string>{"-nogui", "-batch", "--", fits}));
+    EXPECT_TRUE(boxes.titles.empty());
+
+    fs::remove("record.txt");
+    fs::remove("zeltor_debug.log");
+    const std::string too_long = std::string(300, 'g') + ".iso";
+    EXPECT_EQ(run(0, too_long.c_str()), 2);
+    EXPECT_FALSE(fs::exists("record.txt"));
+    std::vector<std::string> log = log_messages();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), "[GAME_RUNNER] Fallo al iniciar el proceso del juego. Error code: " +
+                              std::to_string(ERROR_FILENAME_EXCED_RANGE));
+    EXPECT_EQ(boxes.titles, std::vector<std::string>{"Error de Ejecución"});
+}
+
 }  // namespace
