@@ -153,20 +153,22 @@ void BM_WriteSettingsInPlace(benchmark::State& state) {
     if (chdir("save") != 0) return state.SkipWithError("no save folder");
     LauncherSettings settings = default_settings();
     save_settings(&settings, "small.iso");
-    std::string text, disc;
+    std::string text;
     if (FILE* f = fopen("settings.toml", "rb")) {
         char buffer[4096];
         text.assign(buffer, fread(buffer, 1, sizeof buffer, f));
         fclose(f);
     }
-    disc = "small.iso\n";
+    const std::string disc = "small.iso\n";
+    auto write = [](const char* name, const std::string& bytes) {
+        FILE* f = fopen(name, "w");
+        if (!f) return false;
+        fwrite(bytes.data(), 1, bytes.size(), f);
+        return fclose(f) == 0;
+    };
     for (auto _ : state) {
-        FILE* f = fopen("in_place.toml", "w");
-        fwrite(text.data(), 1, text.size(), f);
-        fclose(f);
-        f = fopen("in_place.cfg", "w");
-        fwrite(disc.data(), 1, disc.size(), f);
-        fclose(f);
+        if (!write("in_place.toml", text) || !write("in_place.cfg", disc))
+            return state.SkipWithError("cannot write in place");
     }
     if (chdir("..") != 0) state.SkipWithError("cannot go back");
 }
@@ -217,8 +219,8 @@ int main(int argc, char** argv) {
     char dir[] = "/tmp/zeltor-bench-XXXXXX";
     if (!mkdtemp(dir) || chdir(dir) != 0) return 1;
     mkdir("user", 0755);
-    mkdir("save", 0755);
     mkdir("user/inis", 0755);
+    mkdir("save", 0755);
     mkdir("config", 0755);
     mkdir("config/PCSX2", 0755);
     mkdir("config/PCSX2/inis", 0755);
