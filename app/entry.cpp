@@ -78,7 +78,7 @@ int run_entry(int argc, char** argv, const EntryOps& ops) {
                 break;
             }
             case Step::Inspect: {
-                if (!validate_disc_image(image_path, &disc) || !disc.valid) {
+                if (!validate_disc_image(image_path, &disc)) {
                     char text[1024];
                     format_text(text, sizeof text, kWarningText, image_path[0] ? image_path : "(ninguna)");
                     host_message_box(HostBoxKind::Warning, kWarningTitle, text);

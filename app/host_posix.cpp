@@ -81,10 +81,8 @@ bool run_and_capture(const std::vector<std::string>& args, std::string* output, 
         }
     }
     close(fds[0]);
-    int wstatus = 0;
-    while (waitpid(pid, &wstatus, 0) < 0 && errno == EINTR) {
-    }
-    *status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : 128 + WTERMSIG(wstatus);
+    HostProcess child = {static_cast<uint32_t>(pid), 0, 0};
+    *status = static_cast<int>(host_wait_process(&child));
     return true;
 }
 

@@ -145,7 +145,6 @@ void read_system_cnf(FILE* file, const DirectoryEntry& entry, DiscInfo* info) {
         entry.length >= kSystemCnfCapacity)
         return;
     char text[kSystemCnfCapacity];
-    memset(text, 0, sizeof text);
     size_t got = 0;
     read_at(file, uint64_t(entry.extent) * kBlockSize, text, entry.length, &got);
     text[got] = '\0';
@@ -234,7 +233,6 @@ bool validate_disc_image(const char* path, DiscInfo* info) {
     int64_t end = -1;
     if (host_seek64(file, 0, SEEK_END)) end = host_tell64(file);
     info->image_size = end > 0 ? static_cast<uint64_t>(end) : 0;
-    host_seek64(file, 0, SEEK_SET);
     if (info->image_size < kMinImageSize)
         return fail(info, file, "Archivo demasiado pequeño para ser una ISO de PS2.");
 

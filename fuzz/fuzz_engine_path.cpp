@@ -16,9 +16,8 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_write_file(kSettingsFile, data, size);
     char found[kPathCapacity];
-    bool located = locate_emulator(found, sizeof found);
+    locate_emulator(found, sizeof found);
     fuzz_check(memchr(found, '\0', sizeof found) != nullptr, "located path terminated");
-    (void)located;
 
     // The whole input as one line, with a capacity taken from its first byte.
     if (size == 0) return 0;

@@ -20,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     cnf.content.assign(reinterpret_cast<const char*>(data), size);
     IsoEntry boot;
     boot.name = "SLES_804.17;1";
-    boot.content = elf_header(0x00100008);
+    boot.content = elf_header(kGameIsoBootEntry);
     image.entries = {boot, cnf};
     fuzz_check(write_iso("cnf.iso", image), "image written");
 

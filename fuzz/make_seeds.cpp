@@ -42,8 +42,6 @@ bool put_image(const std::string& name, IsoImage image) {
     return ok;
 }
 
-const char kCnf[] = "BOOT2 = cdrom0:\\SLES_804.17;1\r\nVER = 1.00\r\nVMODE = PAL\r\n";
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -89,7 +87,7 @@ int main(int argc, char** argv) {
         }
         IsoEntry cnf;
         cnf.name = "SYSTEM.CNF;1";
-        cnf.content = kCnf;
+        cnf.content = kGameIsoSystemCnf;
         image.entries.push_back(cnf);
         ok = ok && put_image("two_block_root.iso", image);
     }
@@ -98,7 +96,7 @@ int main(int argc, char** argv) {
         image.root_length = 0x7FFFFFFF;  // far more than the file holds
         IsoEntry cnf;
         cnf.name = "SYSTEM.CNF;1";
-        cnf.content = kCnf;
+        cnf.content = kGameIsoSystemCnf;
         image.entries = {cnf};
         ok = ok && put_image("huge_root_length.iso", image);
     }
@@ -117,7 +115,7 @@ int main(int argc, char** argv) {
     }
 
     // ---- SYSTEM.CNF texts -------------------------------------------------------
-    ok = ok && put("system_cnf", "standard.cnf", kCnf);
+    ok = ok && put("system_cnf", "standard.cnf", kGameIsoSystemCnf);
     ok = ok && put("system_cnf", "ntsc.cnf", "BOOT2 = cdrom0:\\SLUS_111.11;1\r\nVMODE = NTSC\r\n");
     ok = ok && put("system_cnf", "spacing.cnf", "  boot2=cdrom0:\\SLES_804.17;1 \n\n\nver=\"1.01\";\r\r");
     ok = ok && put("system_cnf", "long_value.cnf", "BOOT2 = cdrom0:\\" + std::string(200, 'A') + ";1\nVER=" +

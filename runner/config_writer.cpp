@@ -143,24 +143,22 @@ bool join_path(char* out, size_t cap, const char* folder, const char* name) {
     return n >= 0 && static_cast<size_t>(n) < cap;
 }
 
-void write_fixed_file(const char* folder, const char* name, const char* text) {
+bool write_fixed_file(const char* folder, const char* name, const char* text) {
     char path[kPathCapacity];
     FileReplacement replacement;
     if (!join_path(path, sizeof path, folder, name) ||
         !begin_file_replacement(&replacement, path, kReplacementSuffix))
-        return;
-    finish_file_replacement(&replacement, fputs(text, replacement.file) >= 0);
+        return false;
+    return finish_file_replacement(&replacement, fputs(text, replacement.file) >= 0);
 }
 
-bool write_game_settings(const char* path, const LauncherSettings& s) {
-    FileReplacement replacement;
-    if (!begin_file_replacement(&replacement, path, kReplacementSuffix)) return false;
+// The per-game text for the settings; false when it does not fit.
+bool format_game_settings(char* out, size_t cap, const LauncherSettings& s) {
     const char* aspect = s.aspect_ratio == 0 ? "16:9" : s.aspect_ratio == 2 ? "21:9" : "4:3";
-    bool written =
-        fprintf(replacement.file, kGameSettingsFormat, s.fullscreen != 0 ? "true" : "false", aspect,
-                s.render_scale >= 1 ? static_cast<int>(s.render_scale) : 6,
-                s.vsync != 0 ? "true" : "false", static_cast<int>(s.deinterlace_mode)) > 0;
-    return finish_file_replacement(&replacement, written);
+    int n = snprintf(out, cap, kGameSettingsFormat, s.fullscreen != 0 ? "true" : "false", aspect,
+                     s.render_scale >= 1 ? static_cast<int>(s.render_scale) : 6,
+                     s.vsync != 0 ? "true" : "false", static_cast<int>(s.deinterlace_mode));
+    return n > 0 && static_cast<size_t>(n) < cap;
 }
 
 const IniOverride* find_override(const char* line, size_t len) {
@@ -191,7 +189,6 @@ bool write_rewritten(FILE* out, const char* text, size_t size) {
         }
         pos = end;
     }
-    if (fflush(out) != 0 || ferror(out)) ok = false;
     return ok;
 }
 
@@ -253,14 +250,13 @@ void write_emulator_config(const LaunchRequest* request) {
     if (have_patches) write_fixed_file(patches, kPatchFileName, kPatchFileA);
     if (have_cheats) write_fixed_file(cheats, kPatchFileName, kPatchFileB);
 
-    char path[kPathCapacity];
-    if (!have_game_settings || !join_path(path, sizeof path, game_settings, kGameSettingsName) ||
-        !write_game_settings(path, request->settings))
+    char text[sizeof kGameSettingsFormat + 64];
+    if (!have_game_settings || !format_game_settings(text, sizeof text, request->settings) ||
+        !write_fixed_file(game_settings, kGameSettingsName, text))
         return;
     // PCSX2 only ever loads the serial_CRC name; the serial-only file is kept
     // for whoever looks for it by that name.
-    if (join_path(path, sizeof path, game_settings, kGameSettingsLoadedName))
-        write_game_settings(path, request->settings);
+    write_fixed_file(game_settings, kGameSettingsLoadedName, text);
     log_runner_line("Configuracion ultra-optimizada aplicada con exito en SLES-80417.ini");
 
     rewrite_global_ini(user);

@@ -28,7 +28,6 @@ constexpr const char* kPatchFileName = "5D0C3A7E.pnach";
 // Every file goes to its name plus this suffix first and replaces the old one
 // only when complete, so a failed write never costs the player the original.
 constexpr const char* kReplacementSuffix = ".zeltor-new";
-constexpr const char* kGlobalIniTempName = "PCSX2.ini.zeltor-new";
 
 // Writes everything for the request; silently skips what cannot be written.
 void write_emulator_config(const LaunchRequest* request);

@@ -40,6 +40,13 @@ void log_runner_format(const char* format, ...) {
     log_runner_line(message);
 }
 
+// The run cannot start: the player is told and the entry ends the program.
+int report_start_failure(uint32_t error) {
+    log_runner_format("Fallo al iniciar el proceso del juego. Error code: %lu", static_cast<unsigned long>(error));
+    host_message_box(HostBoxKind::Error, kStartFailedTitle, kStartFailedText);
+    return 2;
+}
+
 bool visit_window(HostWindow window, void* context) {
     return find_emulator_window(window, static_cast<WindowSearch*>(context));
 }
@@ -86,12 +93,7 @@ int run_game(const LaunchRequest* request) {
     if (!host_full_path(request->iso_path, image, sizeof image)) {
         // A relative path that fits still names the image, since the emulator
         // starts in our folder; a cut one would name some other file.
-        if (strlen(request->iso_path) >= sizeof image) {
-            log_runner_format("Fallo al iniciar el proceso del juego. Error code: %lu",
-                              static_cast<unsigned long>(host_error_path_too_long()));
-            host_message_box(HostBoxKind::Error, kStartFailedTitle, kStartFailedText);
-            return 2;
-        }
+        if (strlen(request->iso_path) >= sizeof image) return report_start_failure(host_error_path_too_long());
         copy_text(image, sizeof image, request->iso_path);
     }
 
@@ -116,11 +118,7 @@ int run_game(const LaunchRequest* request) {
 
     HostProcess process = {};
     uint32_t error = 0;
-    if (!host_start_process(command, argv, &process, &error)) {
-        log_runner_format("Fallo al iniciar el proceso del juego. Error code: %lu", static_cast<unsigned long>(error));
-        host_message_box(HostBoxKind::Error, kStartFailedTitle, kStartFailedText);
-        return 2;
-    }
+    if (!host_start_process(command, argv, &process, &error)) return report_start_failure(error);
 
     host_start_thread(retitle_emulator_window, process.pid);
     log_runner_line("Juego iniciado a pantalla completa con cero interfaces intermedias. Esperando sesion...");

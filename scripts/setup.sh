@@ -1,7 +1,12 @@
-# Shared set-up of scripts/run and scripts/test: Debian packages and the fonts.
+# Shared set-up of the scripts (run, test, fuzz, bench): Debian packages and the fonts.
 # Sourced, not run.
 
 ZELTOR_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# Runs a command as root: directly when we are root, else through sudo.
+zeltor_as_root() {
+    if [ "$(id -u)" -eq 0 ]; then "$@"; else sudo "$@"; fi
+}
 
 # Installs the named Debian packages that are missing, as root or through sudo.
 zeltor_install_packages() {
@@ -12,10 +17,9 @@ zeltor_install_packages() {
     done
     [ ${#missing[@]} -eq 0 ] && return 0
     echo "Installing: ${missing[*]}"
-    local sudo=()
-    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-    "${sudo[@]}" apt-get update -qq || return 1
-    DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" </dev/null || return 1
+    zeltor_as_root apt-get update -qq || return 1
+    DEBIAN_FRONTEND=noninteractive zeltor_as_root apt-get install -y -qq --no-install-recommends "${missing[@]}" \
+        </dev/null || return 1
 }
 
 ZELTOR_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libimgui-dev libstb-dev libx11-dev

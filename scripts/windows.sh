@@ -1,8 +1,9 @@
 # The Windows build on Debian: MinGW-w64, SDL2 and Dear ImGui built from
 # Debian's source packages, tests run under Wine on Xvfb. Sourced by scripts/test.
 
+# Xvfb, xdotool and the X utilities come with the test packages of setup.sh.
 ZELTOR_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 dpkg-dev zip unzip
-    xvfb xauth x11-utils x11-apps xdotool python3)
+    x11-apps python3)
 # Built once per user and shared by every clone: SDL2 takes minutes to build.
 ZELTOR_WINDOWS_DEPS="${ZELTOR_WINDOWS_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/zeltor/windows-deps}"
 
@@ -10,10 +11,8 @@ ZELTOR_WINDOWS_DEPS="${ZELTOR_WINDOWS_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/zelt
 zeltor_enable_deb_src() {
     local list=/etc/apt/sources.list.d/zeltor-src.sources
     [ -f "$list" ] && return 0
-    local sudo=()
-    [ "$(id -u)" -ne 0 ] && sudo=(sudo)
-    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | "${sudo[@]}" tee "$list" >/dev/null
-    "${sudo[@]}" apt-get update -qq
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources | zeltor_as_root tee "$list" >/dev/null
+    zeltor_as_root apt-get update -qq
 }
 
 # Unpacks a Debian source package once; prints its folder.
@@ -29,7 +28,7 @@ zeltor_source_package() {
     [ -n "$dir" ] && echo "$dir"
 }
 
-# SDL2 as a static library for MinGW, built once and kept under build/.
+# SDL2 as a static library for MinGW, built once and kept in $ZELTOR_WINDOWS_DEPS.
 zeltor_build_windows_sdl2() {
     local prefix="$ZELTOR_WINDOWS_DEPS/sdl2"
     [ -f "$prefix/.built" ] && return 0

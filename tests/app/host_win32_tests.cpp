@@ -12,6 +12,7 @@
 #include "app/log.h"
 #include "app/records.h"
 #include "app/win32.h"
+#include "tests/support/win32_text.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -19,14 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 class HostWin32Test : public TempDirTest {};
-
-std::wstring wide(const std::string& text) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &out[0], n);
-    out.resize(static_cast<size_t>(n - 1));
-    return out;
-}
 
 const char kAccented[] = "Región ejecución — ñandú";
 

@@ -11,8 +11,8 @@ import zlib
 
 def read_xwd(path):
     data = open(path, "rb").read()
-    header_size, version, _fmt, depth, width, height = struct.unpack(">6I", data[:24])
     fields = struct.unpack(">25I", data[:100])
+    header_size, version, depth, width, height = fields[0], fields[1], fields[3], fields[4], fields[5]
     byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
     red_mask, green_mask, blue_mask = fields[14], fields[15], fields[16]
     ncolors = fields[19]

@@ -10,6 +10,7 @@ set -u
 zip=$1
 shot=$2
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/wine_window.sh"
 title="Zeltor: Vornhal - PS2 Native PC Recomp Launcher"
 fail() {
     echo "FAIL: $*"
@@ -26,20 +27,13 @@ for f in zeltor.exe README.txt assets/fonts/LatoLatin-Bold.ttf assets/fonts/Lato
     [ -s "$f" ] || fail "missing $f"
 done
 # Statically linked: no DLL of the compiler's runtime may be needed.
-if command -v x86_64-w64-mingw32-objdump >/dev/null; then
-    deps=$(x86_64-w64-mingw32-objdump -p zeltor.exe | sed -n 's/.*DLL Name: //p' | tr 'A-Z' 'a-z')
-    grep -qE 'libstdc|libgcc|libwinpthread|sdl2' <<<"$deps" && fail "needs DLLs: $deps"
-fi
+deps=$(x86_64-w64-mingw32-objdump -p zeltor.exe | sed -n 's/.*DLL Name: //p' | tr 'A-Z' 'a-z')
+[ -n "$deps" ] || fail "no import table read from zeltor.exe"
+grep -qE 'libstdc|libgcc|libwinpthread|sdl2' <<<"$deps" && fail "needs DLLs: $deps"
 
 wine zeltor.exe </dev/null >/dev/null 2>&1 &
 pid=$!
-window=""
-for _ in $(seq 300); do
-    window=$(xdotool search --name "$title" 2>/dev/null | head -n 1)
-    [ -n "$window" ] && break
-    sleep 0.1
-done
-[ -n "$window" ] || fail "no launcher window"
+window=$(wait_window "$title") || fail "no launcher window"
 sleep 2
 read -r sw sh <<<"$(xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*\)x\([0-9]*\) pixels.*/\1 \2/p')"
 geometry=$(xwininfo -id "$window")
@@ -48,15 +42,9 @@ height=$(sed -n 's/.*Height: *//p' <<<"$geometry")
 [ "$width" = "$sw" ] && [ "$height" = "$sh" ] || fail "window ${width}x${height}, screen ${sw}x${sh}"
 xwd -root -silent >"$work/shot.xwd" || fail "xwd"
 python3 "$here/screenshot_check.py" "$work/shot.xwd" "$shot" || fail "screenshot colours (see $shot)"
-xdotool windowactivate --sync "$window" 2>/dev/null || xdotool windowfocus "$window" 2>/dev/null
-xdotool key --window "$window" Escape
-for _ in $(seq 200); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "zeltor.exe did not end after Escape"
-wait "$pid"
+quit_with_escape "$window" "$pid"
 code=$?
+[ "$code" -ne 124 ] || fail "zeltor.exe did not end after Escape"
 [ "$code" -eq 0 ] || fail "exit code $code"
 [ "$(tail -n 1 zeltor_debug.log | tr -d '\r' | sed 's/^\[[0-9:]*\] //')" = "Lanzador cerrado por el usuario (Salir)." ] ||
     fail "last log line"

@@ -18,11 +18,10 @@ constexpr uint32_t kBootBlock = 704;
 constexpr uint32_t kBootBlock2 = 706;
 constexpr uint32_t kWadBlock = 708;
 
-constexpr uint32_t kBootEntry = 0x00100008;
+constexpr uint32_t kBootEntry = kGameIsoBootEntry;
 constexpr uint32_t kBootEntry2 = 0x00200010;
 
-constexpr const char* kStandardCnf =
-    "BOOT2 = cdrom0:\\SLES_804.17;1\r\nVER = 1.00\r\nVMODE = PAL\r\n";
+constexpr const char* kStandardCnf = kGameIsoSystemCnf;
 constexpr const char* kOtherCnf = "BOOT2 = cdrom0:\\SLUS_111.11;1\r\nVMODE = NTSC\r\n";
 
 inline std::string zeros(size_t count) {

@@ -39,11 +39,8 @@ const std::string kFake = FAKE_EMULATOR_PATH;
 constexpr int kChildTimeoutMs = 60000;
 constexpr uid_t kNobody = 65534;
 
-const char* const kInheritedVariables[] = {
-    "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER", "FAKE_EMULATOR_WINDOW_MS", "FAKE_EMULATOR_TITLE",
-    "FAKE_EMULATOR_DECOY", "FAKE_EMULATOR_TITLE_AFTER_RENAME", "FAKE_EMULATOR_LINGER_MS",
-    "FAKE_EMULATOR_LIFETIME_MS", "FAKE_EMULATOR_EXIT_CODE", "FAKE_EMULATOR_SIGNAL",
-};
+// Cleared for every child, with the stand-in emulator's own variables.
+const char* const kDisplayVariables[] = {"DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR", "SDL_VIDEODRIVER"};
 
 const char kBackFromGame[] = "Regresando a la pantalla principal desde el juego...";
 const char kSettingsHeader[] = "# Zeltor: Vornhal - Quillox Settings\n";
@@ -89,11 +86,6 @@ bool has_window_of(Display* d, Window w, unsigned long pid, Atom pid_atom) {
     for (unsigned int i = 0; i < n && !found; ++i) found = has_window_of(d, children[i], pid, pid_atom);
     if (children) XFree(children);
     return found;
-}
-
-bool log_holds(const std::string& log, const std::string& message) {
-    std::vector<std::string> lines = log_messages(log);
-    return std::find(lines.begin(), lines.end(), message) != lines.end();
 }
 
 // fork, then the fault's conditions, then exec; the child leads its own
@@ -161,11 +153,8 @@ Outcome run_child(const Child& c, const std::string& out_dir) {
         },
         kChildTimeoutMs);
     if (d) XCloseDisplay(d);
-    if (!outcome.ended) {
-        kill(-pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-    }
-    kill(-pid, SIGKILL);  // whatever it started and left running
+    kill(-pid, SIGKILL);  // a child past its time, and whatever it started and left running
+    if (!outcome.ended) waitpid(pid, nullptr, 0);
     return outcome;
 }
 
@@ -198,7 +187,8 @@ protected:
         child_.env = {{"XDG_CONFIG_HOME", path("config")},
                       {"HOME", path("home")},
                       {"FAKE_EMULATOR_RECORD", path("record.txt")}};
-        for (const char* name : kInheritedVariables) child_.unset.push_back(name);
+        for (const char* name : kDisplayVariables) child_.unset.push_back(name);
+        for (const char* name : kFakeEmulatorVariables) child_.unset.push_back(name);
     }
 
     std::string work() const { return path("work"); }
@@ -221,7 +211,6 @@ protected:
 
     Outcome run() { return run_child(child_, root_); }
     std::string err() const { return read_file(path("stderr.txt")); }
-    std::vector<std::string> log() const { return log_messages(in_work("zeltor_debug.log")); }
     bool emulator_started() const { return !record_value(read_record(path("record.txt")), "pid").empty(); }
 
     std::string root_;
@@ -429,8 +418,7 @@ TEST_P(fault_emulator, TheProgramGoesOn) {
     child_.args = {"--no-launcher", "--iso", "game.iso"};
     Outcome o = run();
     EXPECT_TRUE(ended_cleanly(o, c.codes));
-    std::vector<std::string> lines = log();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), c.log_line), lines.end()) << read_file(in_work("zeltor_debug.log"));
+    EXPECT_TRUE(log_holds(in_work("zeltor_debug.log"), c.log_line)) << read_file(in_work("zeltor_debug.log"));
 }
 
 std::vector<EmulatorCase> emulator_cases() {
@@ -461,9 +449,7 @@ TEST_F(fault_launcher, AnEmulatorThatNeverShowsAWindow) {
     Outcome o = run();
     EXPECT_TRUE(o.closed) << "the launcher window never showed";
     EXPECT_TRUE(ended_cleanly(o, {0}));
-    std::vector<std::string> lines = log();
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "[GAME_RUNNER] Sesion de Zeltor finalizada. Exit code: 0"),
-              lines.end());
+    EXPECT_TRUE(log_holds(in_work("zeltor_debug.log"), "[GAME_RUNNER] Sesion de Zeltor finalizada. Exit code: 0"));
     EXPECT_EQ(record_value(read_record(path("record.txt")), "title"), "");
 }
 

@@ -681,6 +681,8 @@ TEST_F(LauncherPlayTab, PathFieldIsReadOnlyAndNeverNarrowerThan320) {
 
     open(1000, 1080);  // right panel 1000 - 380 - 54 = 566: 566 - 180 = 386
     frame();
+    const ItemRect wide = item("##iso_path");
+    EXPECT_NEAR(wide.max.x - wide.min.x, 386.0f, 1.0f);
     open(800, 1080);  // 800 - 380 - 54 = 366: 366 - 180 = 186, so 320
     frame();
     const ItemRect narrow = item("##iso_path");

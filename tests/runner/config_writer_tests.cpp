@@ -276,7 +276,7 @@ TEST_F(ConfigWriterTest, TheGlobalFileIsRewrittenWhenItExists) {
     LaunchRequest r = request_with(1, 6, 0, 1, 0);
     write_emulator_config(&r);
     EXPECT_EQ(read_file(user("inis/PCSX2.ini")), "[EmuCore]\nEnableCheats = true\nAspectRatio = 4:3\n");
-    EXPECT_FALSE(fs::exists(user("inis/") + kGlobalIniTempName));
+    EXPECT_FALSE(fs::exists(user("inis/PCSX2.ini") + kReplacementSuffix));
     EXPECT_EQ(log_messages(), (std::vector<std::string>{kAppliedLine, kGlobalLine}));
 }
 
@@ -289,7 +289,7 @@ protected:
         fs::create_directories(user("inis"));
     }
     std::string ini() const { return user("inis/PCSX2.ini"); }
-    std::string temp() const { return user("inis/") + kGlobalIniTempName; }
+    std::string temp() const { return user("inis/PCSX2.ini") + kReplacementSuffix; }
     std::string rewrite(const std::string& before) {
         write_file(ini(), before);
         rewrite_global_ini(user().c_str());

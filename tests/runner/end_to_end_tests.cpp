@@ -18,12 +18,6 @@ namespace {
 const std::string kFake = FAKE_EMULATOR_PATH;
 const std::string kZeltor = ZELTOR_PATH;
 
-const char* const kFakeVariables[] = {
-    "FAKE_EMULATOR_RECORD",  "FAKE_EMULATOR_WINDOW_MS",   "FAKE_EMULATOR_TITLE",
-    "FAKE_EMULATOR_DECOY",   "FAKE_EMULATOR_TITLE_AFTER_RENAME", "FAKE_EMULATOR_LINGER_MS",
-    "FAKE_EMULATOR_LIFETIME_MS", "FAKE_EMULATOR_EXIT_CODE", "FAKE_EMULATOR_SIGNAL",
-};
-
 class EndToEndTest : public TempDirTest {
 protected:
     void SetUp() override {
@@ -34,7 +28,7 @@ protected:
         env_.set("DISPLAY", x_.display());
         env_.set("XDG_CONFIG_HOME", path("config"));
         env_.set("HOME", path("home"));
-        for (const char* name : kFakeVariables) env_.unset(name);
+        for (const char* name : kFakeEmulatorVariables) env_.unset(name);
     }
     void TearDown() override {
         if (zeltor_ > 0) wait_program(zeltor_, 0);
@@ -65,9 +59,7 @@ TEST_F(EndToEndTest, NoLauncherPlaysTheGameThroughTheEmulator) {
     const std::string back = "Regresando a la pantalla principal desde el juego...";
     bool returned = wait_until(
         [&] {
-            std::vector<std::string> lines = log_messages();
-            return std::find(lines.begin(), lines.end(), back) != lines.end() ||
-                   waitpid(zeltor_, nullptr, WNOHANG) == zeltor_;
+            return log_holds("zeltor_debug.log", back) || waitpid(zeltor_, nullptr, WNOHANG) == zeltor_;
         },
         60000);
     kill(zeltor_, SIGTERM);

@@ -20,27 +20,11 @@
 #include <string>
 
 #include "app/win32.h"
+#include "tests/support/win32_text.h"
 
 #include <shellapi.h>
 
 namespace {
-
-std::string utf8(const wchar_t* text) {
-    if (!text || !text[0]) return std::string();
-    int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-    std::string out(static_cast<size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, -1, &out[0], n, nullptr, nullptr);
-    out.resize(static_cast<size_t>(n - 1));
-    return out;
-}
-
-std::wstring wide(const std::string& text) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &out[0], n);
-    out.resize(static_cast<size_t>(n - 1));
-    return out;
-}
 
 std::string env_text(const wchar_t* name, const char* fallback) {
     const wchar_t* value = _wgetenv(name);

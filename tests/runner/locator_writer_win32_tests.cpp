@@ -12,6 +12,7 @@
 
 #include "app/host.h"
 #include "app/win32.h"
+#include "tests/support/win32_text.h"
 #include "runner/config_writer.h"
 #include "runner/locator.h"
 #include "tests/support/temp_dir.h"
@@ -19,14 +20,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::wstring wide(const std::string& text) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &out[0], n);
-    out.resize(static_cast<size_t>(n - 1));
-    return out;
-}
 
 // Changes an environment variable for the CRT and for Win32 alike, and puts it back.
 class EnvVar {
@@ -200,7 +193,7 @@ TEST_F(WriterWin32Test, FilesGoToDocumentsWithCrLfAndTheGlobalFileIsReplacedWhol
     EXPECT_NE(game.find("upscale_multiplier = 3\n"), std::string::npos);
     EXPECT_EQ(read_file((user / "inis" / "PCSX2.ini").string()),
               "[EmuCore]\r\nEnableCheats = true\r\nKeep = me\r\n");
-    EXPECT_FALSE(fs::exists(user / "inis" / kGlobalIniTempName));
+    EXPECT_FALSE(fs::exists(user / "inis" / (std::string("PCSX2.ini") + kReplacementSuffix)));
     std::string log = read_text_file("zeltor_debug.log");
     EXPECT_NE(log.find("[GAME_RUNNER] Configuracion ultra-optimizada aplicada con exito en SLES-80417.ini\n"),
               std::string::npos);

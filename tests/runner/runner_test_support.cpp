@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -94,6 +95,11 @@ std::vector<std::string> log_messages(const std::string& path) {
         messages.push_back(stamped ? line.substr(11) : line);
     }
     return messages;
+}
+
+bool log_holds(const std::string& path, const std::string& message) {
+    std::vector<std::string> lines = log_messages(path);
+    return std::find(lines.begin(), lines.end(), message) != lines.end();
 }
 
 Record read_record(const std::string& path) {
@@ -198,9 +204,7 @@ pid_t start_tied_child(const std::vector<std::string>& args) {
 void end_child(pid_t* pid) {
     if (*pid <= 0) return;
     kill(*pid, SIGTERM);
-    if (wait_program(*pid, 5000) == -1) {
-        // wait_program has already killed and reaped it.
-    }
+    wait_program(*pid, 5000);  // kills and reaps it when it does not end by then
     *pid = 0;
 }
 
@@ -286,14 +290,11 @@ bool XServer::start(bool window_manager) {
     if (window_manager) {
         std::vector<std::string> args = {"openbox", "--sm-disable"};
         // openbox finds the display through the environment.
-        std::string saved = getenv("DISPLAY") ? getenv("DISPLAY") : "";
-        bool had = getenv("DISPLAY") != nullptr;
-        setenv("DISPLAY", display_.c_str(), 1);
-        manager_ = start_tied_child(args);
-        if (had)
-            setenv("DISPLAY", saved.c_str(), 1);
-        else
-            unsetenv("DISPLAY");
+        {
+            ScopedEnv env;
+            env.set("DISPLAY", display_);
+            manager_ = start_tied_child(args);
+        }
         if (manager_ <= 0 || !wait_until([&] { return manager_running(display_); }, 60000)) {
             stop();
             error_ = "openbox did not take over the display";

@@ -59,6 +59,16 @@ void install_dialog_stand_in(DialogStandIn* stand_in);
 // a line without a well-formed stamp is kept whole, so a comparison shows it.
 std::vector<std::string> log_messages(const std::string& path = "zeltor_debug.log");
 
+// Whether one of those messages is exactly message.
+bool log_holds(const std::string& path, const std::string& message);
+
+// Every variable the stand-in emulator reads; tests clear them all first.
+inline constexpr const char* kFakeEmulatorVariables[] = {
+    "FAKE_EMULATOR_RECORD",      "FAKE_EMULATOR_WINDOW_MS", "FAKE_EMULATOR_TITLE",
+    "FAKE_EMULATOR_DECOY",       "FAKE_EMULATOR_TITLE_AFTER_RENAME", "FAKE_EMULATOR_LINGER_MS",
+    "FAKE_EMULATOR_LIFETIME_MS", "FAKE_EMULATOR_EXIT_CODE", "FAKE_EMULATOR_SIGNAL",
+};
+
 // The fake emulator's record: "key=value" lines in order.
 using Record = std::vector<std::pair<std::string, std::string>>;
 Record read_record(const std::string& path);

@@ -31,12 +31,6 @@ const std::string kEnded = "[GAME_RUNNER] Sesion de Zeltor finalizada. Exit code
 const std::string kStartFailed = "[GAME_RUNNER] Fallo al iniciar el proceso del juego. Error code: ";
 const std::string kNotFound = "[GAME_RUNNER] Error: No se encontro el motor de renderizado en el equipo.";
 
-const char* const kFakeVariables[] = {
-    "FAKE_EMULATOR_RECORD",  "FAKE_EMULATOR_WINDOW_MS",   "FAKE_EMULATOR_TITLE",
-    "FAKE_EMULATOR_DECOY",   "FAKE_EMULATOR_TITLE_AFTER_RENAME", "FAKE_EMULATOR_LINGER_MS",
-    "FAKE_EMULATOR_LIFETIME_MS", "FAKE_EMULATOR_EXIT_CODE", "FAKE_EMULATOR_SIGNAL",
-};
-
 bool candidates_absent() {
     char candidate[kPathCapacity];
     for (int i = 0; i < emulator_candidate_count(); ++i)
@@ -55,7 +49,7 @@ protected:
         env_.set("HOME", path("home"));
         env_.set("PATH", path("bin"));
         env_.unset("DISPLAY");  // windows only where a test brings its own X server
-        for (const char* name : kFakeVariables) env_.unset(name);
+        for (const char* name : kFakeEmulatorVariables) env_.unset(name);
         env_.set("FAKE_EMULATOR_RECORD", path("record.txt"));
         use_engine(kFake);
         install_dialog_stand_in(&dialogs_);

@@ -13,6 +13,7 @@
 #include "app/host.h"
 #include "app/log.h"
 #include "app/win32.h"
+#include "tests/support/win32_text.h"
 #include "runner/runner.h"
 #include "tests/support/temp_dir.h"
 
@@ -21,14 +22,6 @@ namespace fs = std::filesystem;
 namespace {
 
 const char kNewTitle[] = "Zeltor: Vornhal (PC Standalone Edition)";
-
-std::wstring wide(const std::string& text) {
-    int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);
-    std::wstring out(static_cast<size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, &out[0], n);
-    out.resize(static_cast<size_t>(n - 1));
-    return out;
-}
 
 // The build tree is a Linux path; Wine shows it on drive Z:.
 std::string windows_path(const std::string& path) {

@@ -5,6 +5,7 @@
 # Needs DISPLAY and WINEPREFIX set, as scripts/test does for the Windows suites.
 # Usage: windows_end_to_end.sh ZELTOR_EXE FAKE_EMULATOR_EXE
 set -u
+source "$(cd "$(dirname "$0")" && pwd)/../support/wine_window.sh"
 zeltor_exe=$(realpath "$1")
 fake_exe=$(realpath "$2")
 new_title="Zeltor: Vornhal (PC Standalone Edition)"
@@ -52,23 +53,11 @@ done
 [ "$seen" = "_NET_WM_NAME(UTF8_STRING) = \"$new_title\"" ] || fail "renamed window not seen from outside: '$seen'"
 
 # Back in the launcher after the game; Escape quits.
-launcher=""
-for _ in $(seq 300); do
-    launcher=$(xdotool search --name "$launcher_title" 2>/dev/null | head -n 1)
-    [ -n "$launcher" ] && break
-    sleep 0.1
-done
-[ -n "$launcher" ] || fail "the launcher did not come back"
+launcher=$(wait_window "$launcher_title") || fail "the launcher did not come back"
 sleep 1
-xdotool windowactivate --sync "$launcher" 2>/dev/null || xdotool windowfocus "$launcher" 2>/dev/null
-xdotool key --window "$launcher" Escape
-for _ in $(seq 200); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.1
-done
-kill -0 "$pid" 2>/dev/null && fail "zeltor.exe did not end after Escape"
-wait "$pid"
+quit_with_escape "$launcher" "$pid"
 code=$?
+[ "$code" -ne 124 ] || fail "zeltor.exe did not end after Escape"
 [ "$code" -eq 0 ] || fail "exit code $code"
 
 log=$(sed 's/^\[[0-9:]*\] //' zeltor_debug.log | tr -d '\r')
