@@ -8,16 +8,11 @@
 #include <time.h>
 #include <unistd.h>
 
-#include <atomic>
-#include <cstdint>
 #include <cstdlib>
 
-struct SDL_Window;
+#include "bench/frame_counter.h"
 
-struct FrameCounter {
-    std::atomic<uint64_t> frames;
-    std::atomic<uint64_t> first_frame_ns;  // CLOCK_MONOTONIC
-};
+struct SDL_Window;
 
 namespace {
 

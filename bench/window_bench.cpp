@@ -24,12 +24,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+#include "bench/frame_counter.h"
 
-struct FrameCounter {
-    std::atomic<uint64_t> frames;
-    std::atomic<uint64_t> first_frame_ns;
-};
+namespace {
 
 struct Figures {
     bool ok = false;

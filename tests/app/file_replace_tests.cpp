@@ -11,11 +11,9 @@
 #include "tests/support/temp_dir.h"
 
 #if !defined(_WIN32)
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
+
+#include "tests/support/posix_test.h"
 #endif
 
 namespace fs = std::filesystem;
@@ -73,24 +71,6 @@ TEST_F(FileReplaceTest, NothingIsWrittenWhereItCannotBeDoneWhole) {
 }
 
 #if !defined(_WIN32)
-// Runs fn in a child, as nobody when this is root (root ignores permission
-// bits) and with a file-size limit when limit is not RLIM_INFINITY; SIGXFSZ
-// is ignored, so a write past the limit fails as on a full disk.
-template <typename Fn>
-int in_child(bool as_nobody, rlim_t limit, Fn fn) {
-    pid_t child = fork();
-    if (child == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        if (as_nobody && geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-        struct rlimit r = {limit, limit};
-        if (limit != RLIM_INFINITY && setrlimit(RLIMIT_FSIZE, &r) != 0) _exit(3);
-        _exit(fn() ? 0 : 1);
-    }
-    int status = -1;
-    waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
 TEST_F(FileReplaceTest, AFileThePlayerMadeReadOnlyStaysAsItIs) {
     chmod(dir().c_str(), 0777);
     write_file("mine.ini", "mine\n");

@@ -12,6 +12,7 @@
 #include "app/host.h"
 #include "app/log.h"
 #include "app/records.h"
+#include "tests/support/posix_test.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -19,32 +20,6 @@ namespace fs = std::filesystem;
 namespace {
 
 class HostTest : public TempDirTest {};
-
-// Restores an environment variable when the test ends.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        const char* old = getenv(name);
-        had_ = old != nullptr;
-        if (had_) old_ = old;
-        if (value) {
-            setenv(name, value, 1);
-        } else {
-            unsetenv(name);
-        }
-    }
-    ~ScopedEnv() {
-        if (had_) {
-            setenv(name_.c_str(), old_.c_str(), 1);
-        } else {
-            unsetenv(name_.c_str());
-        }
-    }
-
-private:
-    std::string name_, old_;
-    bool had_ = false;
-};
 
 TEST_F(HostTest, WithoutADisplayABoxGoesToStandardErrorAndAQuestionIsNo) {
     // In a child, so that the real SDL box is tried with no display at all.
@@ -116,7 +91,8 @@ TEST_F(HostTest, ExecutableSearchTakesTheFirstExecutableRegularFileOnPath) {
     write_file("bin/pcsx2-qt", "#!/bin/sh\n");
     chmod("bin/pcsx2-qt", 0755);
     std::string path_var = path("folder_only") + ":" + path("not_exec") + ":" + path("bin");
-    ScopedEnv env("PATH", path_var.c_str());
+    ScopedEnv env;
+    env.set("PATH", path_var);
     char out[kPathCapacity];
     // Root may run any file with an execute bit; not_exec has none, so it is passed over either way.
     ASSERT_TRUE(host_find_executable("pcsx2-qt", out, sizeof out));
@@ -129,24 +105,28 @@ TEST_F(HostTest, ExecutableSearchTakesTheFirstExecutableRegularFileOnPath) {
 TEST_F(HostTest, DocumentsFolderIsTheXdgConfigFolder) {
     char out[kPathCapacity];
     {
-        ScopedEnv xdg("XDG_CONFIG_HOME", "/custom/config");
-        ScopedEnv home("HOME", "/home/player");
+        ScopedEnv env;
+        env.set("XDG_CONFIG_HOME", "/custom/config");
+        env.set("HOME", "/home/player");
         ASSERT_TRUE(host_documents_folder(out, sizeof out));
         EXPECT_STREQ(out, "/custom/config");
     }
     {
-        ScopedEnv xdg("XDG_CONFIG_HOME", "");
-        ScopedEnv home("HOME", "/home/player");
+        ScopedEnv env;
+        env.set("XDG_CONFIG_HOME", "");
+        env.set("HOME", "/home/player");
         ASSERT_TRUE(host_documents_folder(out, sizeof out));
         EXPECT_STREQ(out, "/home/player/.config");
     }
     {
-        ScopedEnv xdg("XDG_CONFIG_HOME", nullptr);
-        ScopedEnv home("HOME", nullptr);
+        ScopedEnv env;
+        env.unset("XDG_CONFIG_HOME");
+        env.unset("HOME");
         EXPECT_FALSE(host_documents_folder(out, sizeof out));
     }
     {
-        ScopedEnv xdg("XDG_CONFIG_HOME", std::string(300, 'c').c_str());
+        ScopedEnv env;
+        env.set("XDG_CONFIG_HOME", std::string(300, 'c'));
         EXPECT_FALSE(host_documents_folder(out, sizeof out));
     }
 }
@@ -199,17 +179,11 @@ TEST_F(HostTest, AReadOnlyLogFileIsLeftAsItWas) {
     write_file("zeltor_debug.log", "old\n");
     chmod("zeltor_debug.log", 0444);
     chmod(dir().c_str(), 0755);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
-        log_line("must not appear");
-        _exit(0);
-    }
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(in_child(true, RLIM_INFINITY, [] {
+                  log_line("must not appear");
+                  return true;
+              }),
+              0);
     EXPECT_EQ(read_file("zeltor_debug.log"), "old\n");
 }
 

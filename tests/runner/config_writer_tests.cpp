@@ -1,8 +1,4 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -412,22 +408,12 @@ std::string sizable_original() {
 }
 
 // Runs the rewrite in a child whose file-size limit is limit bytes (none when
-// 0); SIGXFSZ ignored, so writes past it fail with EFBIG as on a full disk.
-// Returns the child's wait status.
+// 0), so that writes past it fail as on a full disk. Returns its exit code.
 int rewrite_in_child(const std::string& folder, rlim_t limit) {
-    pid_t pid = fork();
-    if (pid == 0) {
-        signal(SIGXFSZ, SIG_IGN);
-        if (limit > 0) {
-            struct rlimit r = {limit, limit};
-            if (setrlimit(RLIMIT_FSIZE, &r) != 0) _exit(3);
-        }
+    return in_child(false, limit > 0 ? limit : RLIM_INFINITY, [&] {
         rewrite_global_ini(folder.c_str());
-        _exit(0);
-    }
-    int status = -1;
-    waitpid(pid, &status, 0);
-    return status;
+        return true;
+    });
 }
 
 TEST_F(GlobalIniTest, AFailingWriteLeavesTheOriginalByteForByte) {
@@ -435,16 +421,13 @@ TEST_F(GlobalIniTest, AFailingWriteLeavesTheOriginalByteForByte) {
     ASSERT_GT(original.size(), 40000u);
     write_file(ini(), original);
 
-    int status = rewrite_in_child(user(), 4096);
-    ASSERT_TRUE(WIFEXITED(status));
-    ASSERT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(rewrite_in_child(user(), 4096), 0);
     EXPECT_EQ(read_file(ini()), original);
     EXPECT_FALSE(fs::exists(temp()));
 
     // The same child without the limit does rewrite it: the limit was what
     // kept the original.
-    status = rewrite_in_child(user(), 0);
-    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(rewrite_in_child(user(), 0), 0);
     const std::string after = read_file(ini());
     EXPECT_NE(after, original);
     EXPECT_NE(after.find("EnableCheats = true\n"), std::string::npos);
@@ -460,8 +443,7 @@ TEST_F(GlobalIniTest, AFailingWriteOfTheLastBytesLeavesTheOriginal) {
     const std::string rewritten = read_file(ini());
     write_file(ini(), original);
 
-    int status = rewrite_in_child(user(), rewritten.size() - 1);
-    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_EQ(rewrite_in_child(user(), rewritten.size() - 1), 0);
     EXPECT_EQ(read_file(ini()), original);
     EXPECT_FALSE(fs::exists(temp()));
 }

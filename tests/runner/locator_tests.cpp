@@ -1,9 +1,5 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <ostream>
@@ -350,19 +346,13 @@ TEST_F(LocatorTest, APickThatCannotBeWrittenWholeLeavesTheFileAsItWas) {
     for (rlim_t room : {rlim_t{0}, rlim_t{1}, rlim_t{20}}) {
         SCOPED_TRACE(room);
         write_file("settings.toml", before);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            signal(SIGXFSZ, SIG_IGN);
-            struct rlimit limit = {before.size() + room, before.size() + room};
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
-            char found[kPathCapacity];
-            _exit(locate_emulator(found, sizeof found) && picked == found ? 0 : 4);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0) << "the pick is still used for this run";
+        EXPECT_EQ(in_child(false, before.size() + room,
+                           [&] {
+                               char found[kPathCapacity];
+                               return locate_emulator(found, sizeof found) && picked == found;
+                           }),
+                  0)
+            << "the pick is still used for this run";
         EXPECT_EQ(read_file("settings.toml"), before);
     }
     // With room again the next pick goes in as one clean line.

@@ -10,26 +10,7 @@
 #include <vector>
 
 #include "app/host.h"
-
-// Sets or clears environment variables and puts every one back as it was.
-class ScopedEnv {
-public:
-    ScopedEnv() = default;
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-    ~ScopedEnv();
-    void set(const char* name, const std::string& value);
-    void unset(const char* name);
-
-private:
-    void remember(const char* name);
-    struct Saved {
-        std::string name;
-        bool had_value;
-        std::string value;
-    };
-    std::vector<Saved> saved_;
-};
+#include "tests/support/posix_test.h"
 
 // Answers the question box and the file dialog and remembers what they were
 // shown, so nothing modal ever waits for a person.

@@ -1,10 +1,7 @@
 #include <gtest/gtest.h>
 
 #if !defined(_WIN32)
-#include <signal.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#include "tests/support/posix_test.h"
 #endif
 
 #include <filesystem>
@@ -303,20 +300,13 @@ TEST_F(SettingsTest, AFileSizeLimitDuringTheWriteKeepsTheOldFiles) {
         SCOPED_TRACE(c.limit);
         write_file("settings.toml", old_settings);
         write_file("disc.cfg", old_disc);
-        pid_t child = fork();
-        ASSERT_GE(child, 0);
-        if (child == 0) {
-            signal(SIGXFSZ, SIG_IGN);
-            struct rlimit limit = {c.limit, c.limit};
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
-            LauncherSettings s = default_settings();
-            save_settings(&s, long_path.c_str());
-            _exit(0);
-        }
-        int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 0);
+        EXPECT_EQ(in_child(false, c.limit,
+                           [&] {
+                               LauncherSettings s = default_settings();
+                               save_settings(&s, long_path.c_str());
+                               return true;
+                           }),
+                  0);
         EXPECT_EQ(read_file("settings.toml"), old_settings);
         EXPECT_EQ(read_file("disc.cfg"), old_disc);
         EXPECT_FALSE(fs::exists("settings.toml.tmp"));
