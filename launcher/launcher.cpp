@@ -58,21 +58,6 @@ SDL_Window* create_window() {
                             SDL_WINDOW_OPENGL | SDL_WINDOW_SHOWN | SDL_WINDOW_ALLOW_HIGHDPI);
 }
 
-void load_fonts(LauncherState& state) {
-    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
-    const float s = state.scale;
-    if (const char* bold = first_existing(kBoldFonts, 2)) {
-        state.fontTitle = atlas->AddFontFromFileTTF(bold, 40.0f * s);
-        state.fontLarge = atlas->AddFontFromFileTTF(bold, 27.0f * s);
-        state.fontHeading = atlas->AddFontFromFileTTF(bold, 21.0f * s);
-    }
-    if (const char* regular = first_existing(kRegularFonts, 2)) {
-        state.fontBody = atlas->AddFontFromFileTTF(regular, 18.0f * s);
-        state.fontSmall = atlas->AddFontFromFileTTF(regular, 15.0f * s);
-    }
-    if (state.fontBody == nullptr) atlas->AddFontDefault();
-}
-
 void load_backdrop(LauncherState& state) {
     for (const char* candidate : kBackdrops) {
         if (!host_path_exists(candidate)) continue;
@@ -262,7 +247,7 @@ int run_launcher(char* path, size_t capacity, LaunchRequest* request) {
     io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NoMouseCursorChange;
     io.IniFilename = nullptr;
 
-    load_fonts(state);
+    load_launcher_fonts(state, first_existing(kBoldFonts, 2), first_existing(kRegularFonts, 2));
 
     ImGui_ImplSDL2_InitForOpenGL(state.window, state.glContext);
     ImGui_ImplOpenGL3_Init("#version 330");

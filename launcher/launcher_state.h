@@ -72,6 +72,9 @@ struct LauncherState {
 float launcher_scale(int height);
 void apply_launcher_theme(ImGuiStyle& style, float scale);
 void compute_launcher_metrics(float scale, LauncherMetrics* metrics);
+// The five fonts at the state's scale from the bold and the regular font file
+// (null when absent); Dear ImGui's built-in font when there is no body font.
+void load_launcher_fonts(LauncherState& state, const char* bold, const char* regular);
 
 // ---- One frame's contents -----------------------------------------------------
 

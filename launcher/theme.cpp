@@ -92,3 +92,18 @@ void compute_launcher_metrics(float s, LauncherMetrics* m) {
     m->deadzoneLabelColumn = 360.0f * s;
     m->deadzoneSliderWidth = 200.0f * s;
 }
+
+void load_launcher_fonts(LauncherState& state, const char* bold, const char* regular) {
+    ImFontAtlas* atlas = ImGui::GetIO().Fonts;
+    const float s = state.scale;
+    if (bold) {
+        state.fontTitle = atlas->AddFontFromFileTTF(bold, 40.0f * s);
+        state.fontLarge = atlas->AddFontFromFileTTF(bold, 27.0f * s);
+        state.fontHeading = atlas->AddFontFromFileTTF(bold, 21.0f * s);
+    }
+    if (regular) {
+        state.fontBody = atlas->AddFontFromFileTTF(regular, 18.0f * s);
+        state.fontSmall = atlas->AddFontFromFileTTF(regular, 15.0f * s);
+    }
+    if (state.fontBody == nullptr) atlas->AddFontDefault();
+}

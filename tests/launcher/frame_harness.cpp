@@ -52,15 +52,8 @@ void LauncherFrameTest::open(int width, int height, bool with_fonts) {
     fonts_from_files = with_fonts && host_path_exists(kLatoBold) && host_path_exists(kLatoRegular);
     state.fontTitle = state.fontLarge = state.fontHeading = state.fontBody = state.fontSmall =
         nullptr;
-    if (fonts_from_files) {
-        state.fontTitle = io.Fonts->AddFontFromFileTTF(kLatoBold, 40.0f * s);
-        state.fontLarge = io.Fonts->AddFontFromFileTTF(kLatoBold, 27.0f * s);
-        state.fontHeading = io.Fonts->AddFontFromFileTTF(kLatoBold, 21.0f * s);
-        state.fontBody = io.Fonts->AddFontFromFileTTF(kLatoRegular, 18.0f * s);
-        state.fontSmall = io.Fonts->AddFontFromFileTTF(kLatoRegular, 15.0f * s);
-    } else {
-        io.Fonts->AddFontDefault();
-    }
+    load_launcher_fonts(state, fonts_from_files ? kLatoBold : nullptr,
+                        fonts_from_files ? kLatoRegular : nullptr);
     unsigned char* pixels = nullptr;
     int atlas_w = 0, atlas_h = 0;
     io.Fonts->GetTexDataAsRGBA32(&pixels, &atlas_w, &atlas_h);
