@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "app/host.h"
 #include "app/log.h"
 #include "tests/support/iso_writer.h"
+#include "tests/support/describe.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -213,6 +215,15 @@ struct ArgsCase {
     bool default_image;         // the default image name exists
     std::string launcher_path;  // path the first launcher call gets; "-" when no launcher is shown first
 };
+
+// CTest names each case after its print; the default one, the record's raw
+// bytes, holds heap addresses that can make two names equal on some runs.
+void PrintTo(const ArgsCase& c, std::ostream* os) {
+    *os << "args [";
+    for (size_t i = 0; i < c.args.size(); ++i) *os << (i ? " " : "") << describe_text(c.args[i]);
+    *os << "] disc.cfg " << describe_text_or_none(c.disc_cfg ? c.disc_cfg->c_str() : nullptr)
+        << (c.default_image ? " with" : " without") << " default image";
+}
 
 class EntryArgsTest : public EntryTest, public ::testing::WithParamInterface<ArgsCase> {};
 

@@ -36,19 +36,6 @@ std::string describe(Rgb c) {
            ")";
 }
 
-// Log messages without their "[hh:mm:ss] " stamps.
-std::vector<std::string> log_messages() {
-    std::vector<std::string> out;
-    std::istringstream in(read_file("zeltor_debug.log"));
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        out.push_back(line.size() > 11 && line[0] == '[' && line[9] == ']' ? line.substr(11)
-                                                                           : line);
-    }
-    return out;
-}
-
 int count_starting(const std::vector<std::string>& lines, const std::string& prefix) {
     int n = 0;
     for (const std::string& l : lines)

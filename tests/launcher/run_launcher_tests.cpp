@@ -25,16 +25,9 @@ protected:
     void SetUp() override {
         TempDirTest::SetUp();
         ASSERT_TRUE(x.start(1920, 1080)) << "Xvfb or openbox failed to start";
-        const char* old = getenv("DISPLAY");
-        had_display = old != nullptr;
-        if (had_display) old_display = old;
-        setenv("DISPLAY", x.display_name().c_str(), 1);
+        env.set("DISPLAY", x.display_name());
     }
     void TearDown() override {
-        if (had_display)
-            setenv("DISPLAY", old_display.c_str(), 1);
-        else
-            unsetenv("DISPLAY");
         x.stop();
         TempDirTest::TearDown();
     }
@@ -64,8 +57,7 @@ protected:
     }
 
     XSession x;
-    bool had_display = false;
-    std::string old_display;
+    ScopedEnv env;
 };
 
 TEST_F(RunLauncher, HandsBackSettingsAndPath) {
@@ -132,25 +124,14 @@ class RunLauncherWithoutDisplay : public TempDirTest {};
 TEST_F(RunLauncherWithoutDisplay, CannotStartAndLeavesEverythingAsItWas) {
     // SDL would fall back to a driver that draws nowhere; that counts as no
     // interface.
-    struct Saved {
-        const char* name;
-        bool had;
-        std::string value;
-    } saved[] = {{"DISPLAY", false, ""}, {"WAYLAND_DISPLAY", false, ""}};
-    for (Saved& v : saved) {
-        if (const char* old = getenv(v.name)) {
-            v.had = true;
-            v.value = old;
-        }
-        unsetenv(v.name);
-    }
+    ScopedEnv env;
+    env.unset("DISPLAY");
+    env.unset("WAYLAND_DISPLAY");
     char path[512];
     copy_text(path, sizeof path, "given.iso");
     LaunchRequest request;
     memset(&request, 'x', sizeof request);
     const int result = run_launcher(path, sizeof path, &request);
-    for (const Saved& v : saved)
-        if (v.had) setenv(v.name, v.value.c_str(), 1);
 
     EXPECT_EQ(result, 2);
     EXPECT_STREQ(path, "given.iso");

@@ -4,14 +4,12 @@
 #include <X11/Xutil.h>
 #include <fcntl.h>
 #include <png.h>
-#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -41,12 +39,12 @@ std::vector<std::string> environment_with(
     return env;
 }
 
-// fork and exec rather than posix_spawn, so that every helper (Xvfb, openbox,
-// xdotool, the program) can be told to die with the test process however that
-// ends, instead of outliving a test killed from outside.
+// fork and exec rather than posix_spawn, so that every helper (xdotool, the
+// program) can be told to die with the test process however that ends,
+// instead of outliving a test killed from outside.
 pid_t spawn(const std::vector<std::string>& args,
             const std::vector<std::pair<std::string, std::string>>& extra,
-            const std::string& output_file, int keep_fd = -1, int keep_as = -1) {
+            const std::string& output_file) {
     std::vector<char*> argv;
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
@@ -68,27 +66,10 @@ pid_t spawn(const std::vector<std::string>& args,
         dup2(in, STDIN_FILENO);
         dup2(output, STDOUT_FILENO);
         dup2(output, STDERR_FILENO);
-        if (keep_fd >= 0) dup2(keep_fd, keep_as);
         execvpe(argv[0], argv.data(), envp.data());
         _exit(127);
     }
     return pid;
-}
-
-void end_process(pid_t* pid) {
-    if (*pid <= 0) return;
-    kill(*pid, SIGTERM);
-    int status = 0;
-    for (int i = 0; i < 40; ++i) {
-        if (waitpid(*pid, &status, WNOHANG) == *pid) {
-            *pid = 0;
-            return;
-        }
-        pause_ms(50);
-    }
-    kill(*pid, SIGKILL);
-    waitpid(*pid, &status, 0);
-    *pid = 0;
 }
 
 Atom atom(Display* d, const char* name) {
@@ -134,11 +115,6 @@ std::vector<Window> client_list(Display* d) {
 
 }  // namespace
 
-void pause_ms(int milliseconds) {
-    struct timespec t = {milliseconds / 1000, (milliseconds % 1000) * 1000000L};
-    while (nanosleep(&t, &t) != 0 && errno == EINTR) {
-    }
-}
 
 // ---- Screenshot ---------------------------------------------------------------
 
@@ -173,55 +149,13 @@ bool Screenshot::write_png(const std::string& path) const {
 // ---- XSession -------------------------------------------------------------------
 
 bool XSession::start(int width, int height) {
-    // Xvfb picks a free display itself and writes its number to the pipe once
-    // it accepts connections.
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    char screen[64];
-    snprintf(screen, sizeof screen, "%dx%dx24", width, height);
-    server_ =
-        spawn({"Xvfb", "-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp", "-noreset"},
-              {}, "", fds[1], 3);
-    close(fds[1]);
-    if (server_ == 0) {
-        close(fds[0]);
-        return false;
-    }
-    std::string number;
-    struct pollfd p = {fds[0], POLLIN, 0};
-    while (number.find('\n') == std::string::npos && poll(&p, 1, 15000) > 0) {
-        char chunk[16];
-        ssize_t n = read(fds[0], chunk, sizeof chunk);
-        if (n <= 0) break;
-        number.append(chunk, static_cast<size_t>(n));
-    }
-    close(fds[0]);
-    if (number.find('\n') == std::string::npos) return false;
-    display_name_ = ":" + number.substr(0, number.find('\n'));
+    if (!server_.start(true, std::to_string(width) + "x" + std::to_string(height) + "x24")) return false;
+    display_name_ = server_.display();
     // The program's windows come and go while the test looks at them; an error
     // about one that has just vanished must not end the test process.
     XSetErrorHandler(ignore_x_errors);
     connection_ = XOpenDisplay(display_name_.c_str());
-    if (connection_ == nullptr) return false;
-
-    manager_ = spawn({"openbox", "--sm-disable"}, {{"DISPLAY", display_name_}}, "");
-    if (manager_ == 0) return false;
-    // openbox is ready once it announces itself on the root window.
-    return wait_until(
-        [&] {
-            Atom type;
-            int format;
-            unsigned long count, after;
-            unsigned char* data = nullptr;
-            bool ok =
-                XGetWindowProperty(connection_, DefaultRootWindow(connection_),
-                                   atom(connection_, "_NET_SUPPORTING_WM_CHECK"), 0, 1, False,
-                                   XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-                count == 1;
-            if (data) XFree(data);
-            return ok;
-        },
-        15000);
+    return connection_ != nullptr;
 }
 
 void XSession::stop() {
@@ -229,8 +163,7 @@ void XSession::stop() {
         XCloseDisplay(connection_);
         connection_ = nullptr;
     }
-    end_process(&manager_);
-    end_process(&server_);
+    server_.stop();
 }
 
 bool XSession::xdotool(const std::vector<std::string>& args) {

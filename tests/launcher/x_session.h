@@ -1,6 +1,6 @@
 #pragma once
-// A private X server for the launcher's end-to-end tests: Xvfb on a free
-// display with openbox managing it, the real program started on it, real
+// A private X server for the launcher's end-to-end tests (the runner's Xvfb
+// and openbox, at the size asked for), the real program started on it, real
 // input through xdotool, and the screen read back pixel by pixel.
 
 #include <X11/Xlib.h>
@@ -10,6 +10,8 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "tests/runner/runner_test_support.h"
 
 struct Rgb {
     int r, g, b;
@@ -51,8 +53,7 @@ public:
     Screenshot grab();
 
 private:
-    pid_t server_ = 0;
-    pid_t manager_ = 0;
+    XServer server_;
     Display* connection_ = nullptr;
     std::string display_name_;
 };
@@ -79,13 +80,4 @@ private:
 // Arguments of a running child of parent whose program is name; empty if none.
 std::vector<std::string> child_command_line(pid_t parent, const std::string& name);
 
-void pause_ms(int milliseconds);
-
-template <typename Pred>
-bool wait_until(Pred pred, int timeout_ms) {
-    for (int waited = 0;; waited += 50) {
-        if (pred()) return true;
-        if (waited >= timeout_ms) return false;
-        pause_ms(50);
-    }
-}
+inline void pause_ms(int milliseconds) { pause_for_ms(milliseconds); }

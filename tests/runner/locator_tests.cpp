@@ -10,6 +10,7 @@
 #include "runner/emulator_paths.h"
 #include "runner/locator.h"
 #include "tests/runner/runner_test_support.h"
+#include "tests/support/describe.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -137,6 +138,8 @@ struct ValueCase {
     const char* line;
     const char* value;  // nullptr: no value
 };
+
+void PrintTo(const ValueCase& c, std::ostream* os) { *os << "line " << describe_text_or_none(c.line); }
 
 class EngineLineValueTest : public ::testing::TestWithParam<ValueCase> {};
 

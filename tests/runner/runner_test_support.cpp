@@ -217,7 +217,7 @@ bool display_answers(const std::string& display) {
 
 }  // namespace
 
-bool XServer::start(bool window_manager) {
+bool XServer::start(bool window_manager, const std::string& screen) {
     error_.clear();
     // A display number of our own choosing: several servers started at once
     // with -displayfd can end up on the same number. Xvfb takes its lock file
@@ -232,7 +232,7 @@ bool XServer::start(bool window_manager) {
             continue;
         // -noreset: without it the server starts over whenever its last client
         // leaves, and a client arriving meanwhile is turned away.
-        server_ = start_tied_child({"Xvfb", name, "-noreset", "-nolisten", "tcp", "-screen", "0", "800x600x24"});
+        server_ = start_tied_child({"Xvfb", name, "-noreset", "-nolisten", "tcp", "-screen", "0", screen});
         if (server_ <= 0) {
             error_ = "cannot start Xvfb";
             return false;

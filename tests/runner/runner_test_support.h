@@ -70,7 +70,8 @@ bool wait_until(Pred pred, int timeout_ms);
 class XServer {
 public:
     ~XServer() { stop(); }
-    bool start(bool window_manager);
+    // Xvfb with a screen of width x height x depth, and openbox when asked.
+    bool start(bool window_manager, const std::string& screen = "800x600x24");
     void stop();
     const std::string& display() const { return display_; }
     const std::string& error() const { return error_; }

@@ -5,9 +5,11 @@
 #endif
 
 #include <filesystem>
+#include <ostream>
 #include <string>
 
 #include "settings/settings.h"
+#include "tests/support/describe.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -57,6 +59,9 @@ struct LineCase {
     const char* key;  // field expected to change, or null for none
     int32_t value;
 };
+
+// Named after the line (the default print holds the pointers' values).
+void PrintTo(const LineCase& c, std::ostream* os) { *os << "line " << describe_text_or_none(c.line); }
 
 class SettingsLineTest : public SettingsTest, public ::testing::WithParamInterface<LineCase> {};
 
@@ -117,6 +122,11 @@ struct PathCase {
     const char* disc;      // content of disc.cfg, or null for none
     const char* expected;  // resolved path, or null for "buffer untouched"
 };
+
+void PrintTo(const PathCase& c, std::ostream* os) {
+    *os << "settings.toml " << describe_text_or_none(c.settings) << " disc.cfg "
+        << describe_text_or_none(c.disc);
+}
 
 class SettingsPathTest : public SettingsTest, public ::testing::WithParamInterface<PathCase> {};
 
