@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr double kGiB = 1073741824.0;
-
 // Lets the player choose an image; a choice is inspected and saved at once.
 void pick_sequence(LauncherState& state) {
     char chosen[kPathCapacity];

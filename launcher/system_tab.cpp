@@ -8,8 +8,6 @@ namespace {
 const char* const kBackends[] = {"Vulkan 1.3 (Máximo Rendimiento)", "Direct3D 12 (Nativo Windows)",
                                  "OpenGL 4.5 Core"};
 
-constexpr double kGiB = 1073741824.0;
-
 const char* or_default(const char* text, const char* fallback) {
     return text[0] != '\0' ? text : fallback;
 }

@@ -4,6 +4,9 @@
 
 #include "launcher/launcher_state.h"
 
+// Bytes in a GiB, for the image sizes the panels show.
+constexpr double kGiB = 1073741824.0;
+
 // Pushes a font for one scope; a missing font pushes (and pops) nothing.
 class FontScope {
 public:
