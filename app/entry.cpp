@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/host.h"
-#include "app/log.h"
-#include "app/text.h"
+#include "host/host.h"
+#include "common/log.h"
+#include "common/text.h"
 #include "disc/disc.h"
 #include "settings/settings.h"  // kDiscFile
 

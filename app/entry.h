@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-#include "app/records.h"
+#include "common/records.h"
 
 struct EntryOps {
     int (*run_launcher)(char* path, size_t capacity, LaunchRequest* request);

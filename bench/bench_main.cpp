@@ -18,7 +18,7 @@
 #include <map>
 #include <string>
 
-#include "app/host.h"
+#include "host/host.h"
 #include "disc/disc.h"
 #include "runner/config_writer.h"
 #include "runner/locator.h"

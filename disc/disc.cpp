@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/host.h"
-#include "app/text.h"
+#include "host/host.h"
+#include "common/text.h"
 
 namespace {
 

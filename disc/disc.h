@@ -2,7 +2,7 @@
 // Inspection of a disc image: ISO 9660 volume, root directory, SYSTEM.CNF and
 // the boot executable's header.
 
-#include "app/records.h"
+#include "common/records.h"
 
 // True when the image is usable (record's valid flag set); false with a status
 // text otherwise. A missing or empty path, or no record, leaves the record untouched.

@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "app/entry.h"
-#include "app/records.h"
+#include "common/records.h"
 #include "fuzz/fuzz_support.h"
 #include "settings/settings.h"
 

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <system_error>
 
-#include "app/host.h"
+#include "host/host.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <cstring>
 #include <thread>
 
-#include "app/host.h"
-#include "app/text.h"
+#include "host/host.h"
+#include "common/text.h"
 #include "disc/disc.h"
 #include "launcher/imgui_backends.h"
 #include "launcher/launcher_state.h"

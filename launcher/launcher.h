@@ -3,7 +3,7 @@
 
 #include <cstddef>
 
-#include "app/records.h"
+#include "common/records.h"
 
 // 0: play, 1: quit, 2: the window cannot be shown.
 // path (capacity bytes) is read at the start and written back; request, when

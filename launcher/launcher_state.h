@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/records.h"
+#include "common/records.h"
 #include "launcher/imgui_compat.h"
 
 struct SDL_Window;

@@ -9,8 +9,8 @@
 
 #include <cstring>
 
-#include "app/host.h"
-#include "app/records.h"
+#include "host/host.h"
+#include "common/records.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "app/text.h"
+#include "common/text.h"
 #include "disc/disc.h"
 #include "launcher/picker.h"
 #include "launcher/widgets.h"

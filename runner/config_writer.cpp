@@ -4,10 +4,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "app/file_replace.h"
-#include "app/host.h"
-#include "app/log.h"
-#include "app/text.h"
+#include "host/file_replace.h"
+#include "host/host.h"
+#include "common/log.h"
+#include "common/text.h"
 
 const IniOverride global_ini_overrides[kGlobalIniOverrideCount] = {
     {"EnableWideScreenPatches", "true"},

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/records.h"
+#include "common/records.h"
 
 struct IniOverride {
     const char* key;

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "app/host.h"
+#include "host/host.h"
 
 // Install locations, in the order they are tried.
 int emulator_candidate_count();

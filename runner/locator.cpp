@@ -3,9 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/host.h"
-#include "app/records.h"
-#include "app/text.h"
+#include "host/host.h"
+#include "common/records.h"
+#include "common/text.h"
 #include "runner/emulator_paths.h"
 
 namespace {

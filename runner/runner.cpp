@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/log.h"
-#include "app/text.h"
+#include "common/log.h"
+#include "common/text.h"
 #include "runner/config_writer.h"
 #include "runner/locator.h"
 

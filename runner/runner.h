@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-#include "app/host.h"
-#include "app/records.h"
+#include "host/host.h"
+#include "common/records.h"
 
 // 1: the emulator ran and has ended (show the launcher again);
 // 2: it could not be found or started (an error box was shown).

@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/file_replace.h"
-#include "app/host.h"
-#include "app/text.h"
+#include "host/file_replace.h"
+#include "host/host.h"
+#include "common/text.h"
 
 const SettingKey kSettingKeys[kSettingCount] = {
     {"fullscreen", &LauncherSettings::fullscreen, 1},

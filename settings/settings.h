@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "app/records.h"
+#include "common/records.h"
 
 struct SettingKey {
     const char* key;

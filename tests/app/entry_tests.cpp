@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "app/entry.h"
-#include "app/host.h"
-#include "app/log.h"
+#include "host/host.h"
+#include "common/log.h"
 #include "tests/support/iso_writer.h"
 #include "tests/support/describe.h"
 #include "tests/support/temp_dir.h"

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "app/records.h"
+#include "common/records.h"
 #include "disc/disc.h"
 #include "tests/support/iso_writer.h"
 #include "tests/support/temp_dir.h"

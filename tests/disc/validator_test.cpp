@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/text.h"
+#include "common/text.h"
 #include "tests/disc/disc_test_support.h"
 
 namespace fs = std::filesystem;

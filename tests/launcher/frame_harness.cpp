@@ -6,7 +6,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "app/host.h"
+#include "host/host.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "app/host.h"
-#include "app/text.h"
+#include "host/host.h"
+#include "common/text.h"
 #include "disc/disc.h"
 #include "launcher/launcher_state.h"
 #include "settings/settings.h"

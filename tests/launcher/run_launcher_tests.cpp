@@ -8,8 +8,8 @@
 #include <string>
 #include <thread>
 
-#include "app/host.h"
-#include "app/text.h"
+#include "host/host.h"
+#include "common/text.h"
 #include "launcher/launcher.h"
 #include "settings/settings.h"
 #include "tests/launcher/x_session.h"

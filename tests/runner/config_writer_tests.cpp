@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/records.h"
+#include "common/records.h"
 #include "runner/config_writer.h"
 #include "tests/runner/runner_test_support.h"
 #include "tests/support/temp_dir.h"

@@ -19,7 +19,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "app/win32.h"
+#include "host/win32.h"
 #include "tests/support/win32_text.h"
 
 #include <shellapi.h>

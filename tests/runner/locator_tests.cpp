@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "app/records.h"
+#include "common/records.h"
 #include "runner/emulator_paths.h"
 #include "runner/locator.h"
 #include "tests/runner/runner_test_support.h"

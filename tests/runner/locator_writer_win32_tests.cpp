@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "app/host.h"
-#include "app/win32.h"
+#include "host/host.h"
+#include "host/win32.h"
 #include "tests/support/win32_text.h"
 #include "runner/config_writer.h"
 #include "runner/locator.h"

@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/host.h"
+#include "host/host.h"
 #include "tests/support/posix_test.h"
 
 // Answers the question box and the file dialog and remembers what they were

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/host.h"
-#include "app/log.h"
-#include "app/win32.h"
+#include "host/host.h"
+#include "common/log.h"
+#include "host/win32.h"
 #include "tests/support/win32_text.h"
 #include "runner/runner.h"
 #include "tests/support/temp_dir.h"

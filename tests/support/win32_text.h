@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/win32.h"
+#include "host/win32.h"
 
 inline std::wstring wide(const std::string& text) {
     int n = MultiByteToWideChar(CP_UTF8, 0, text.c_str(), -1, nullptr, 0);

@@ -8,10 +8,10 @@
 #include <string>
 #include <thread>
 
-#include "app/host.h"
-#include "app/log.h"
-#include "app/records.h"
-#include "app/win32.h"
+#include "host/host.h"
+#include "common/log.h"
+#include "common/records.h"
+#include "host/win32.h"
 #include "tests/support/win32_text.h"
 #include "tests/support/temp_dir.h"
 

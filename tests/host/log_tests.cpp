@@ -3,7 +3,7 @@
 #include <filesystem>
 #include <regex>
 
-#include "app/log.h"
+#include "common/log.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Whole-file replacement: the target holds either its old bytes or the complete
 // new text, whatever goes wrong in between.
 
-#include "app/file_replace.h"
+#include "host/file_replace.h"
 
 #include <gtest/gtest.h>
 

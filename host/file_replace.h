@@ -5,7 +5,7 @@
 
 #include <cstdio>
 
-#include "app/records.h"
+#include "common/records.h"
 
 struct FileReplacement {
     FILE* file;

@@ -1,8 +1,8 @@
-#include "app/file_replace.h"
+#include "host/file_replace.h"
 
 #include <cstring>
 
-#include "app/host.h"
+#include "host/host.h"
 
 bool begin_file_replacement(FileReplacement* replacement, const char* target, const char* suffix) {
     if (!replacement) return false;

@@ -2,7 +2,7 @@
 // The event log: one time-stamped line per event, appended to zeltor_debug.log
 // in the working directory. A line that cannot be written is lost silently.
 
-#include "app/host.h"
+#include "host/host.h"
 
 constexpr const char* kLogFile = "zeltor_debug.log";
 

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <string>
 
-#include "app/host.h"
-#include "app/log.h"
-#include "app/records.h"
+#include "host/host.h"
+#include "common/log.h"
+#include "common/records.h"
 #include "tests/support/posix_test.h"
 #include "tests/support/temp_dir.h"
 

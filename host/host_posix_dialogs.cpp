@@ -1,0 +1,181 @@
+// Host layer for Linux: SDL's message box, and zenity or kdialog for the file
+// dialog.
+
+#include <SDL.h>
+#include <X11/Xlib.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+#include "host/host_posix_internal.h"
+
+namespace {
+
+using host_posix::cut_copy;
+using host_posix::run_and_capture;
+
+const HostDialogDouble* g_dialog_double = nullptr;
+
+std::string upper_ascii(const std::string& text) {
+    std::string out = text;
+    for (char& c : out) c = static_cast<char>(toupper(static_cast<unsigned char>(c)));
+    return out;
+}
+
+// Linux names are case-sensitive, so each pattern is offered in upper case too;
+// "*.*" means every file.
+std::vector<std::string> filter_patterns(const char* patterns) {
+    std::vector<std::string> out;
+    std::string all = patterns ? patterns : "";
+    size_t start = 0;
+    while (start <= all.size()) {
+        size_t end = all.find(';', start);
+        if (end == std::string::npos) end = all.size();
+        std::string p = all.substr(start, end - start);
+        if (p == "*.*") p = "*";
+        if (!p.empty()) {
+            out.push_back(p);
+            std::string up = upper_ascii(p);
+            if (up != p) out.push_back(up);
+        }
+        start = end + 1;
+    }
+    return out;
+}
+
+bool take_dialog_answer(const std::string& output, char* out, size_t cap) {
+    std::string path = output;
+    while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
+    if (path.empty() || !out || cap == 0) return false;
+    cut_copy(out, cap, path.c_str());
+    return true;
+}
+
+bool zenity_dialog(const HostFileDialog& dialog, char* out, size_t cap, bool* started) {
+    std::vector<std::string> args = {"zenity", "--file-selection"};
+    args.push_back(std::string("--title=") + (dialog.title ? dialog.title : ""));
+    for (int i = 0; i < dialog.filter_count; ++i) {
+        std::string f = std::string("--file-filter=") + (dialog.filters[i].label ? dialog.filters[i].label : "") + " |";
+        for (const std::string& p : filter_patterns(dialog.filters[i].patterns)) f += " " + p;
+        args.push_back(f);
+    }
+    if (dialog.initial_name && dialog.initial_name[0]) args.push_back(std::string("--filename=") + dialog.initial_name);
+    if (dialog.owner != 0) {
+        args.push_back("--modal");
+        args.push_back("--attach=" + std::to_string(dialog.owner));
+    }
+    std::string output;
+    int status = 0;
+    *started = run_and_capture(args, &output, &status);
+    return *started && status == 0 && take_dialog_answer(output, out, cap);
+}
+
+bool kdialog_dialog(const HostFileDialog& dialog, char* out, size_t cap) {
+    std::string filters;
+    for (int i = 0; i < dialog.filter_count; ++i) {
+        if (!filters.empty()) filters += "\n";
+        std::string pats;
+        for (const std::string& p : filter_patterns(dialog.filters[i].patterns)) pats += (pats.empty() ? "" : " ") + p;
+        filters += pats + "|" + (dialog.filters[i].label ? dialog.filters[i].label : "");
+    }
+    std::vector<std::string> args = {"kdialog", "--title", dialog.title ? dialog.title : ""};
+    if (dialog.owner != 0) {
+        args.push_back("--attach");
+        args.push_back(std::to_string(dialog.owner));
+    }
+    args.push_back("--getopenfilename");
+    args.push_back(dialog.initial_name && dialog.initial_name[0] ? dialog.initial_name : ".");
+    args.push_back(filters);
+    std::string output;
+    int status = 0;
+    return run_and_capture(args, &output, &status) && status == 0 && take_dialog_answer(output, out, cap);
+}
+
+// WAYLAND_DISPLAY names a socket, absolute or under XDG_RUNTIME_DIR; a
+// variable left over from another session names none, or one nobody listens on.
+bool wayland_server_listening() {
+    const char* name = getenv("WAYLAND_DISPLAY");
+    if (!name || !name[0]) return false;
+    std::string socket_path = name;
+    if (name[0] != '/') {
+        const char* runtime = getenv("XDG_RUNTIME_DIR");
+        if (!runtime || !runtime[0]) return false;
+        socket_path = std::string(runtime) + "/" + name;
+    }
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (socket_path.size() >= sizeof address.sun_path) {
+        // Too long to connect to by name; a socket there is the best sign left.
+        struct stat info;
+        return stat(socket_path.c_str(), &info) == 0 && S_ISSOCK(info.st_mode);
+    }
+    memcpy(address.sun_path, socket_path.c_str(), socket_path.size() + 1);
+    int fd = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return false;
+    bool listening = connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+    close(fd);
+    return listening;
+}
+
+// SDL's box reports success without a display when it falls back to a helper
+// program that cannot show anything, so we look for a display ourselves.
+bool display_available() {
+    if (wayland_server_listening()) return true;
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) return false;
+    XCloseDisplay(display);
+    return true;
+}
+
+}  // namespace
+
+// ---- Dialogs ----------------------------------------------------------------
+
+void host_set_dialog_double(const HostDialogDouble* dialogs) { g_dialog_double = dialogs; }
+
+bool host_message_box(HostBoxKind kind, const char* title, const char* text) {
+    if (g_dialog_double && g_dialog_double->message_box) return g_dialog_double->message_box(kind, title, text);
+
+    SDL_MessageBoxButtonData yes_no[2] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, 1, "Sí"},
+        {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "No"},
+    };
+    SDL_MessageBoxButtonData ok[1] = {
+        {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT | SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, 0, "OK"},
+    };
+    SDL_MessageBoxData box = {};
+    box.flags = kind == HostBoxKind::Error     ? SDL_MESSAGEBOX_ERROR
+                : kind == HostBoxKind::Warning ? SDL_MESSAGEBOX_WARNING
+                                               : SDL_MESSAGEBOX_INFORMATION;
+    box.window = nullptr;
+    box.title = title ? title : "";
+    box.message = text ? text : "";
+    box.numbuttons = kind == HostBoxKind::Question ? 2 : 1;
+    box.buttons = kind == HostBoxKind::Question ? yes_no : ok;
+    int button = -1;
+    if (display_available() && SDL_ShowMessageBox(&box, &button) == 0)
+        return kind == HostBoxKind::Question && button == 1;
+
+    // No display to show it on: the player still gets the words, and a question
+    // is taken as No so that nothing waits for an answer that cannot come.
+    fprintf(stderr, "%s\n\n%s\n", box.title, box.message);
+    fflush(stderr);
+    return false;
+}
+
+bool host_open_file_dialog(const HostFileDialog& dialog, char* out, size_t cap) {
+    if (g_dialog_double && g_dialog_double->open_file_dialog)
+        return g_dialog_double->open_file_dialog(dialog, out, cap);
+    bool started = false;
+    if (zenity_dialog(dialog, out, cap, &started)) return true;
+    if (started) return false;  // the player cancelled
+    return kdialog_dialog(dialog, out, cap);
+}
