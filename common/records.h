@@ -31,9 +31,23 @@ struct LauncherSettings {
     int32_t recomp_vu_recompiler;
 };
 
+// How PCSX2 names a disc: the serial it derives from SYSTEM.CNF's BOOT2 and
+// the XOR of the boot executable's 32-bit words (its "CRC"). Both name the
+// per-game settings file it loads and the patch files it applies.
+struct DiscIdentity {
+    char serial[32];  // "SLES-80417"; empty when BOOT2 gives none
+    uint32_t crc;
+    uint8_t known;  // 0: the boot executable could not be read, crc means nothing
+};
+
+// The executable our patches were made for: their addresses fit no other.
+constexpr uint32_t kGameBootCrc = 0x5D0C3A7Eu;
+constexpr const char* kGameSerial = "SLES-80417";
+
 struct LaunchRequest {
     LauncherSettings settings;
     char iso_path[kIsoPathCapacity];
+    DiscIdentity identity;  // of the image at iso_path; known 0 when not worked out
 };
 
 struct DiscInfo {
