@@ -21,6 +21,7 @@
 #include "host/host.h"
 #include "disc/disc.h"
 #include "runner/config_writer.h"
+#include "runner/pcsx2_data.h"
 #include "runner/locator.h"
 #include "settings/settings.h"
 #include "tests/support/iso_writer.h"
@@ -101,7 +102,8 @@ void BM_PlayToEmulatorStart(benchmark::State& state) {
         auto start = std::chrono::steady_clock::now();
         char executable[kPathCapacity];
         locate_emulator(executable, sizeof executable);
-        write_emulator_config(&request);
+        Pcsx2Folders folders;
+        if (find_pcsx2_folders(executable, &folders)) write_emulator_config(&request, &folders);
         char image[kPathCapacity];
         host_full_path(request.iso_path, image, sizeof image);
         const char* argv[] = {executable, "-nogui", "-batch", "--", image, nullptr};

@@ -1,5 +1,6 @@
 #include "host/file_replace.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "host/host.h"
@@ -33,4 +34,31 @@ bool finish_file_replacement(FileReplacement* replacement, bool written) {
     if (written && host_replace_file(replacement->temp, replacement->target)) return true;
     host_remove_file(replacement->temp);
     return false;
+}
+
+namespace {
+
+// Reads one byte more than expected, so a longer file never compares equal.
+bool file_holds(const char* path, const char* text, size_t length) {
+    FILE* file = host_fopen(path, "r");
+    if (!file) return false;
+    char* buffer = static_cast<char*>(malloc(length + 1));
+    bool same = false;
+    if (buffer) {
+        size_t got = fread(buffer, 1, length + 1, file);
+        same = !ferror(file) && got == length && memcmp(buffer, text, length) == 0;
+        free(buffer);
+    }
+    fclose(file);
+    return same;
+}
+
+}  // namespace
+
+bool replace_file_contents(const char* target, const char* text, size_t length, const char* suffix) {
+    if (!text) return false;
+    if (file_holds(target, text, length)) return true;
+    FileReplacement replacement;
+    if (!begin_file_replacement(&replacement, target, suffix)) return false;
+    return finish_file_replacement(&replacement, fwrite(text, 1, length, replacement.file) == length);
 }

@@ -22,3 +22,8 @@ bool begin_file_replacement(FileReplacement* replacement, const char* target, co
 // Closes the file and, when written is true and no write failed, gives it the
 // target's name; otherwise removes it. True when the target was replaced.
 bool finish_file_replacement(FileReplacement* replacement, bool written);
+
+// The whole file as text, through a replacement as above; a file that already
+// holds exactly this text (as text mode reads it) is left untouched: no
+// temporary file, no flush, no rename. True when the file holds text afterwards.
+bool replace_file_contents(const char* target, const char* text, size_t length, const char* suffix);

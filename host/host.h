@@ -36,13 +36,21 @@ bool host_remove_file(const char* path);
 bool host_create_folder(const char* path);
 
 // The folder that holds the emulator's user folder "PCSX2": the Documents
-// folder on Windows, the XDG configuration folder on Linux.
+// folder on Windows; on Linux $XDG_CONFIG_HOME when it is absolute (a relative
+// one is ignored, as the XDG rules ask), else ~/.config.
 bool host_documents_folder(char* out, size_t cap);
 
 char host_path_separator();
 
 // Absolute form of a path against the working directory; the file need not exist.
 bool host_full_path(const char* path, char* out, size_t cap);
+
+// Absolute form of an existing path with symbolic links resolved, where the
+// platform has them: the folder a program really runs from.
+bool host_resolved_path(const char* path, char* out, size_t cap);
+
+// Whether a path names its place without the working directory.
+bool host_path_is_absolute(const char* path);
 
 // The host's error number for a path too long for the buffer meant to hold it.
 uint32_t host_error_path_too_long();

@@ -92,7 +92,7 @@ bool host_create_folder(const char* path) { return mkdir(path, 0755) == 0 || err
 
 bool host_documents_folder(char* out, size_t cap) {
     const char* config = getenv("XDG_CONFIG_HOME");
-    if (config && config[0]) return fits_copy(out, cap, config);
+    if (config && config[0] == '/') return fits_copy(out, cap, config);
     const char* home = getenv("HOME");
     if (!home || !home[0]) return false;
     std::string folder = std::string(home) + "/.config";
@@ -130,6 +130,17 @@ bool host_full_path(const char* path, char* out, size_t cap) {
     if (result.empty()) result = "/";
     return fits_copy(out, cap, result.c_str());
 }
+
+bool host_resolved_path(const char* path, char* out, size_t cap) {
+    if (!path || !path[0]) return false;
+    char* resolved = realpath(path, nullptr);
+    if (!resolved) return host_full_path(path, out, cap);
+    bool fits = fits_copy(out, cap, resolved);
+    free(resolved);
+    return fits;
+}
+
+bool host_path_is_absolute(const char* path) { return path && path[0] == '/'; }
 
 uint32_t host_error_path_too_long() { return ENAMETOOLONG; }
 

@@ -76,6 +76,16 @@ bool host_full_path(const char* path, char* out, size_t cap) {
     return fits_copy(out, cap, narrow(full.c_str()));
 }
 
+// Links are rare on Windows and PCSX2 does not resolve them either.
+bool host_resolved_path(const char* path, char* out, size_t cap) { return host_full_path(path, out, cap); }
+
+bool host_path_is_absolute(const char* path) {
+    if (!path) return false;
+    bool letter = (path[0] >= 'A' && path[0] <= 'Z') || (path[0] >= 'a' && path[0] <= 'z');
+    if (letter && path[1] == ':' && (path[2] == '\\' || path[2] == '/')) return true;
+    return (path[0] == '\\' || path[0] == '/') && (path[1] == '\\' || path[1] == '/');
+}
+
 uint32_t host_error_path_too_long() { return ERROR_FILENAME_EXCED_RANGE; }
 
 bool host_find_executable(const char* name, char* out, size_t cap) {

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/file_replace.h"
+#include "runner/pcsx2_data.h"
 #include "host/host.h"
 #include "common/log.h"
 #include "common/text.h"
@@ -61,27 +62,34 @@ constexpr const char kPatchFileA[] =
     "patch=1,EE,001BEED8,word,24120050\n"
     "patch=1,EE,001BEEE4,word,24130001\n";
 
-// The same patch lines for the cheats folder, which older builds read.
-constexpr const char kPatchFileB[] =
-    "gametitle=Zeltor: Vornhal (PAL) SLES-80417 5D0C3A7E\n"
+// The same patch lines for the cheats folder, which older builds read, with
+// comment lines instead of groups: lines outside a group always apply there
+// (while cheats are on), so only the groups the player chose are written.
+constexpr const char kPatchFileBTitle[] = "gametitle=Zeltor: Vornhal (PAL) SLES-80417 5D0C3A7E\n";
+constexpr const char kPatchFileBWidescreen[] =
     "\n"
     "// Parche Panoramico 16:9 Nativo (Camara FOV Real)\n"
     "patch=1,EE,0011A40C,word,3C013F4D\n"
     "patch=1,EE,0011A410,word,3421B6E0\n"
     "patch=1,EE,0011940C,word,3C013F4D\n"
-    "patch=1,EE,00119410,word,3421B6E0\n"
+    "patch=1,EE,00119410,word,3421B6E0\n";
+constexpr const char kPatchFileB60Fps[] =
     "\n"
     "// Parche 60 FPS Fluidos\n"
     "patch=1,EE,00268658,word,00000001\n"
-    "patch=1,EE,001637AC,word,3C013F30\n"
+    "patch=1,EE,001637AC,word,3C013F30\n";
+constexpr const char kPatchFileBProgressive[] =
     "\n"
     "// Modo Progresivo 480p/576p\n"
     "patch=1,EE,001BEED4,word,24110000\n"
     "patch=1,EE,001BEED8,word,24120050\n"
     "patch=1,EE,001BEEE4,word,24130001\n";
 
-// Filled with: StartFullscreen, AspectRatio, upscale_multiplier, VsyncEnable,
-// deinterlace_mode.
+// Filled with: StartFullscreen, EnableWideScreenPatches, AspectRatio,
+// upscale_multiplier, VsyncEnable, deinterlace_mode, the [Patches] section.
+// StartFullscreen is read from PCSX2.ini only (the command line decides), and
+// [UI] InhibitScreensaver and OsdShowMessages are no keys PCSX2 reads here:
+// those lines stay for whoever reads the file, the keys that work follow them.
 constexpr const char kGameSettingsFormat[] =
     "# Configuracion Ultra-Optimizada - Zeltor: Vornhal (PC Standalone)\n"
     "[UI]\n"
@@ -97,8 +105,9 @@ constexpr const char kGameSettingsFormat[] =
     "[EmuCore]\n"
     "EnableCheats = true\n"
     "EnablePatches = true\n"
-    "EnableWideScreenPatches = true\n"
+    "EnableWideScreenPatches = %s\n"
     "EnableNoInterlacingPatches = true\n"
+    "InhibitScreensaver = true\n"
     "\n"
     "[EmuCore/GS]\n"
     "AspectRatio = %s\n"
@@ -131,10 +140,16 @@ constexpr const char kGameSettingsFormat[] =
     "OsdShowVersion = false\n"
     "OsdShowVideoCapture = false\n"
     "OsdShowInputRec = false\n"
+    "OsdMessagesPos = 0\n"
+    "%s"
     "\n"
     "[Hotkeys]\n"
     "ShutdownVM = Keyboard/Escape\n"
+    "ShutdownVM = SDL-0/Back & SDL-0/Start\n"
     "OpenPauseMenu = Keyboard/F10\n";
+
+constexpr const char kPatchesSection[] = "\n[Patches]\n";
+constexpr const char kEnableLine[] = "Enable = %s\n";
 
 // folder + separator + name; false (and nothing written) when it does not fit,
 // since a cut path would name some other file.
@@ -145,20 +160,44 @@ bool join_path(char* out, size_t cap, const char* folder, const char* name) {
 
 bool write_fixed_file(const char* folder, const char* name, const char* text) {
     char path[kPathCapacity];
-    FileReplacement replacement;
-    if (!join_path(path, sizeof path, folder, name) ||
-        !begin_file_replacement(&replacement, path, kReplacementSuffix))
-        return false;
-    return finish_file_replacement(&replacement, fputs(text, replacement.file) >= 0);
+    return join_path(path, sizeof path, folder, name) &&
+           replace_file_contents(path, text, strlen(text), kReplacementSuffix);
 }
 
-// The per-game text for the settings; false when it does not fit.
-bool format_game_settings(char* out, size_t cap, const LauncherSettings& s) {
-    const char* aspect = s.aspect_ratio == 0 ? "16:9" : s.aspect_ratio == 2 ? "21:9" : "4:3";
-    int n = snprintf(out, cap, kGameSettingsFormat, s.fullscreen != 0 ? "true" : "false", aspect,
-                     s.render_scale >= 1 ? static_cast<int>(s.render_scale) : 6,
-                     s.vsync != 0 ? "true" : "false", static_cast<int>(s.deinterlace_mode));
-    return n > 0 && static_cast<size_t>(n) < cap;
+bool append_text(char* out, size_t cap, size_t* used, const char* text) {
+    size_t length = strlen(text);
+    if (*used + length >= cap) return false;
+    memcpy(out + *used, text, length + 1);
+    *used += length;
+    return true;
+}
+
+// The cheats file for the chosen groups; false when it does not fit.
+bool format_cheats_file(char* out, size_t cap, const PatchChoice& choice) {
+    size_t used = 0;
+    out[0] = '\0';
+    return append_text(out, cap, &used, kPatchFileBTitle) &&
+           (!choice.widescreen || append_text(out, cap, &used, kPatchFileBWidescreen)) &&
+           (!choice.fps_60 || append_text(out, cap, &used, kPatchFileB60Fps)) &&
+           (!choice.progressive || append_text(out, cap, &used, kPatchFileBProgressive));
+}
+
+// One Enable line per chosen group of the patches file; PCSX2 applies a named
+// group only when it is enabled by its exact name.
+bool format_patches_section(char* out, size_t cap, const PatchChoice& choice) {
+    size_t used = 0;
+    out[0] = '\0';
+    if (!choice.widescreen && !choice.fps_60 && !choice.progressive) return true;
+    char line[128];
+    if (!append_text(out, cap, &used, kPatchesSection)) return false;
+    const char* groups[] = {choice.widescreen ? kWidescreenGroup : nullptr, choice.fps_60 ? kFps60Group : nullptr,
+                            choice.progressive ? kProgressiveGroup : nullptr};
+    for (const char* group : groups) {
+        if (!group) continue;
+        snprintf(line, sizeof line, kEnableLine, group);
+        if (!append_text(out, cap, &used, line)) return false;
+    }
+    return true;
 }
 
 const IniOverride* find_override(const char* line, size_t len) {
@@ -171,11 +210,37 @@ const IniOverride* find_override(const char* line, size_t len) {
     return nullptr;
 }
 
-// Writes the rewritten text; false on any write error.
-bool write_rewritten(FILE* out, const char* text, size_t size) {
-    bool ok = true;
+// A growing text in memory, so that the rewritten file can be compared with
+// the one on disk before anything is written.
+struct TextBuffer {
+    char* data;
+    size_t length;
+    size_t capacity;
+    bool failed;
+};
+
+void buffer_append(TextBuffer* buffer, const char* text, size_t length) {
+    if (buffer->failed) return;
+    if (buffer->length + length + 1 > buffer->capacity) {
+        size_t capacity = buffer->capacity * 2 + length + 1;
+        char* grown = static_cast<char*>(realloc(buffer->data, capacity));
+        if (!grown) {
+            buffer->failed = true;
+            return;
+        }
+        buffer->data = grown;
+        buffer->capacity = capacity;
+    }
+    memcpy(buffer->data + buffer->length, text, length);
+    buffer->length += length;
+    buffer->data[buffer->length] = '\0';
+}
+
+// The rewritten text: each line whole, an override's line replaced, empty lines
+// dropped, every line ended by one line break.
+void rewrite_lines(TextBuffer* out, const char* text, size_t size) {
     size_t pos = 0;
-    while (pos < size && ok) {
+    while (pos < size && !out->failed) {
         while (pos < size && (text[pos] == '\r' || text[pos] == '\n')) ++pos;
         if (pos >= size) break;
         size_t end = pos;
@@ -183,16 +248,61 @@ bool write_rewritten(FILE* out, const char* text, size_t size) {
         const char* line = text + pos;
         size_t len = end - pos;
         if (const IniOverride* entry = find_override(line, len)) {
-            ok = fprintf(out, "%s = %s\n", entry->key, entry->value) > 0;
+            buffer_append(out, entry->key, strlen(entry->key));
+            buffer_append(out, " = ", 3);
+            buffer_append(out, entry->value, strlen(entry->value));
         } else {
-            ok = fwrite(line, 1, len, out) == len && fputc('\n', out) != EOF;
+            buffer_append(out, line, len);
         }
+        buffer_append(out, "\n", 1);
         pos = end;
     }
-    return ok;
 }
 
 }  // namespace
+
+PatchChoice choose_patches(const LauncherSettings& settings, const DiscIdentity& identity) {
+    PatchChoice choice = {};
+    // Another executable has other addresses: our patches would write into
+    // the wrong code. An unknown one is taken for ours, as before.
+    choice.offered = !identity.known || identity.crc == kGameBootCrc;
+    if (!choice.offered) return choice;
+    choice.widescreen = settings.aspect_ratio == 0 || settings.aspect_ratio == 2;
+    choice.fps_60 = settings.fps_patch_60 != 0;
+    choice.progressive = true;
+    return choice;
+}
+
+const char* pcsx2_aspect_ratio(int32_t aspect_ratio) {
+    // PCSX2 has no 21:9: the 16:9 picture, shown whole with bars at the sides.
+    return aspect_ratio == 0 || aspect_ratio == 2 ? "16:9" : "4:3";
+}
+
+int pcsx2_deinterlace_mode(int32_t deinterlace_mode) {
+    switch (deinterlace_mode) {
+        case 1: return 2;  // weave, top field first
+        case 2: return 4;  // bob, top field first
+        default: return 0;  // automatic
+    }
+}
+
+bool game_settings_file_name(const DiscIdentity& identity, char* out, size_t cap) {
+    if (!identity.known) return false;
+    int n = identity.serial[0] ? snprintf(out, cap, "%s_%08X.ini", identity.serial, static_cast<unsigned>(identity.crc))
+                               : snprintf(out, cap, "%08X.ini", static_cast<unsigned>(identity.crc));
+    return n > 0 && static_cast<size_t>(n) < cap;
+}
+
+bool format_game_settings(char* out, size_t cap, const LauncherSettings& s, const PatchChoice& choice) {
+    char patches[256];
+    if (!format_patches_section(patches, sizeof patches, choice)) return false;
+    bool widescreen = s.aspect_ratio == 0 || s.aspect_ratio == 2;
+    int n = snprintf(out, cap, kGameSettingsFormat, s.fullscreen != 0 ? "true" : "false",
+                     widescreen ? "true" : "false", pcsx2_aspect_ratio(s.aspect_ratio),
+                     s.render_scale >= 1 ? static_cast<int>(s.render_scale) : 6, s.vsync != 0 ? "true" : "false",
+                     pcsx2_deinterlace_mode(s.deinterlace_mode), patches);
+    return n > 0 && static_cast<size_t>(n) < cap;
+}
 
 void rewrite_global_ini(const char* user_folder) {
     if (!user_folder || !user_folder[0]) return;
@@ -222,43 +332,46 @@ void rewrite_global_ini(const char* user_folder) {
 
     // Lines are taken by length, not up to a terminator, so a stray NUL byte in
     // the file cannot cut off everything after it.
-    FileReplacement replacement;
-    if (read_ok && begin_file_replacement(&replacement, path, kReplacementSuffix))
-        finish_file_replacement(&replacement, write_rewritten(replacement.file, text, got));
+    TextBuffer rewritten = {nullptr, 0, 0, false};
+    if (read_ok) rewrite_lines(&rewritten, text, got);
+    if (read_ok && !rewritten.failed) {
+        bool same = rewritten.length == got && (got == 0 || memcmp(rewritten.data, text, got) == 0);
+        FileReplacement replacement;
+        if (!same && begin_file_replacement(&replacement, path, kReplacementSuffix))
+            finish_file_replacement(&replacement,
+                                    fwrite(rewritten.data, 1, rewritten.length, replacement.file) == rewritten.length);
+    }
+    free(rewritten.data);
     free(text);
 }
 
-void write_emulator_config(const LaunchRequest* request) {
-    if (!request) return;
-    char documents[kPathCapacity] = "";
-    if (!host_documents_folder(documents, sizeof documents) || !documents[0]) return;
+void write_emulator_config(const LaunchRequest* request, const Pcsx2Folders* folders) {
+    if (!request || !folders || !folders->data[0]) return;
 
-    char user[kPathCapacity];
-    char game_settings[kPathCapacity];
-    char patches[kPathCapacity];
-    char cheats[kPathCapacity];
-    if (!join_path(user, sizeof user, documents, kUserFolderName)) return;
-    bool have_game_settings = join_path(game_settings, sizeof game_settings, user, "gamesettings");
-    bool have_patches = join_path(patches, sizeof patches, user, "patches");
-    bool have_cheats = join_path(cheats, sizeof cheats, user, "cheats");
+    create_folder_path(folders->data);
+    create_folder_path(folders->game_settings);
+    create_folder_path(folders->patches);
+    create_folder_path(folders->cheats);
 
-    host_create_folder(user);
-    if (have_game_settings) host_create_folder(game_settings);
-    if (have_patches) host_create_folder(patches);
-    if (have_cheats) host_create_folder(cheats);
+    PatchChoice choice = choose_patches(request->settings, request->identity);
+    write_fixed_file(folders->patches, kPatchFileName, kPatchFileA);
+    char cheats[sizeof kPatchFileBTitle + sizeof kPatchFileBWidescreen + sizeof kPatchFileB60Fps +
+                sizeof kPatchFileBProgressive];
+    if (format_cheats_file(cheats, sizeof cheats, choice)) write_fixed_file(folders->cheats, kPatchFileName, cheats);
 
-    if (have_patches) write_fixed_file(patches, kPatchFileName, kPatchFileA);
-    if (have_cheats) write_fixed_file(cheats, kPatchFileName, kPatchFileB);
-
-    char text[sizeof kGameSettingsFormat + 64];
-    if (!have_game_settings || !format_game_settings(text, sizeof text, request->settings) ||
-        !write_fixed_file(game_settings, kGameSettingsName, text))
+    char text[sizeof kGameSettingsFormat + 512];
+    if (!format_game_settings(text, sizeof text, request->settings, choice) ||
+        !write_fixed_file(folders->game_settings, kGameSettingsName, text))
         return;
-    // PCSX2 only ever loads the serial_CRC name; the serial-only file is kept
-    // for whoever looks for it by that name.
-    write_fixed_file(game_settings, kGameSettingsLoadedName, text);
+    // PCSX2 loads <serial>_<CRC>.ini of the disc in the drive; the fixed names
+    // are kept for whoever looks for them.
+    write_fixed_file(folders->game_settings, kGameSettingsLoadedName, text);
+    char own[64];
+    if (game_settings_file_name(request->identity, own, sizeof own) && strcmp(own, kGameSettingsName) != 0 &&
+        strcmp(own, kGameSettingsLoadedName) != 0)
+        write_fixed_file(folders->game_settings, own, text);
     log_runner_line("Configuracion ultra-optimizada aplicada con exito en SLES-80417.ini");
 
-    rewrite_global_ini(user);
+    rewrite_global_ini(folders->data);
     log_runner_line("Ajustes globales de PCSX2.ini sincronizados a 16:9 y mejoras ultra.");
 }

@@ -1,6 +1,6 @@
 #pragma once
-// Prepares PCSX2's user folder before each game run: the folders, the two
-// patch files, the per-game settings file and the rewrite of selected keys of
+// Prepares PCSX2's data folder before each game run: the folders, the two
+// patch files, the per-game settings files and the rewrite of selected keys of
 // the emulator's global settings file. Nothing is reported to the caller.
 
 #include <cstddef>
@@ -20,17 +20,46 @@ extern const IniOverride global_ini_overrides[kGlobalIniOverrideCount];
 // A global file outside 1 to this many bytes is left alone.
 constexpr int64_t kGlobalIniMaxBytes = 10485760;
 
-constexpr const char* kUserFolderName = "PCSX2";
 constexpr const char* kGameSettingsName = "SLES-80417.ini";
-// The name PCSX2 actually loads per-game settings from (serial, then CRC).
+// The name PCSX2 loads for the supported disc (serial, then CRC).
 constexpr const char* kGameSettingsLoadedName = "SLES-80417_5D0C3A7E.ini";
 constexpr const char* kPatchFileName = "5D0C3A7E.pnach";
 // Every file goes to its name plus this suffix first and replaces the old one
 // only when complete, so a failed write never costs the player the original.
 constexpr const char* kReplacementSuffix = ".zeltor-new";
 
-// Writes everything for the request; silently skips what cannot be written.
-void write_emulator_config(const LaunchRequest* request);
+// Names of the groups of the patches file, as its [Patches] Enable lines must spell them.
+constexpr const char* kWidescreenGroup = "Native 16:9 Widescreen Ultra";
+constexpr const char* kFps60Group = "Fluid 60 FPS Unlock";
+constexpr const char* kProgressiveGroup = "Progressive 480p Mode";
 
-// Rewrites the override keys of <user_folder>/inis/PCSX2.ini when it exists.
-void rewrite_global_ini(const char* user_folder);
+// Which of our patch groups a run enables. None is offered to a disc whose
+// boot executable is not the one they were made for.
+struct PatchChoice {
+    bool offered;
+    bool widescreen;
+    bool fps_60;
+    bool progressive;
+};
+PatchChoice choose_patches(const LauncherSettings& settings, const DiscIdentity& identity);
+
+// The launcher's choices as the values PCSX2 accepts.
+const char* pcsx2_aspect_ratio(int32_t aspect_ratio);
+int pcsx2_deinterlace_mode(int32_t deinterlace_mode);
+
+// The per-game file PCSX2 loads for the disc: <SERIAL>_<CRC>.ini, or <CRC>.ini
+// without a serial. False when the identity is not known or it does not fit.
+bool game_settings_file_name(const DiscIdentity& identity, char* out, size_t cap);
+
+// The per-game settings text; false when it does not fit.
+bool format_game_settings(char* out, size_t cap, const LauncherSettings& settings, const PatchChoice& choice);
+
+struct Pcsx2Folders;
+
+// Writes everything for the request into PCSX2's folders; silently skips what
+// cannot be written. A file that already holds what would be written is left
+// untouched.
+void write_emulator_config(const LaunchRequest* request, const Pcsx2Folders* folders);
+
+// Rewrites the override keys of <data_folder>/inis/PCSX2.ini when it exists.
+void rewrite_global_ini(const char* data_folder);

@@ -42,3 +42,5 @@ int emulator_dialog_filters(const HostFileFilter** filters) {
     if (filters) *filters = kEmulatorPathTables.dialog_filters;
     return kEmulatorPathTables.dialog_filter_count;
 }
+
+const char* emulator_not_found_text() { return kEmulatorPathTables.not_found_text; }

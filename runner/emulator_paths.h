@@ -22,6 +22,10 @@ const char* emulator_executable_name(int index);
 // Filters of the locator's file dialog, the first one selected.
 int emulator_dialog_filters(const HostFileFilter** filters);
 
+// The runner's box when no PCSX2 is found: where it was looked for on this
+// platform and how to install it there.
+const char* emulator_not_found_text();
+
 // The platform's tables behind the functions above, one file per platform.
 struct EmulatorPathTables {
     const char* const* candidates;
@@ -30,5 +34,6 @@ struct EmulatorPathTables {
     int executable_name_count;
     const HostFileFilter* dialog_filters;
     int dialog_filter_count;
+    const char* not_found_text;
 };
 extern const EmulatorPathTables kEmulatorPathTables;

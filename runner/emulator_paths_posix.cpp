@@ -17,6 +17,7 @@ const char* const kCandidates[] = {
     "/usr/local/bin/pcsx2",
     "/opt/pcsx2/pcsx2-qt",
     "/var/lib/flatpak/exports/bin/net.pcsx2.PCSX2",
+    "$HOME/.local/share/flatpak/exports/bin/net.pcsx2.PCSX2",
     "$HOME/Applications/pcsx2-Qt.AppImage",
 };
 
@@ -29,10 +30,26 @@ const HostFileFilter kDialogFilters[] = {
     {"Todos los archivos (*.*)", "*"},
 };
 
+// The Windows folders mean nothing to a Linux player: the places looked in
+// here, and the usual ways to install PCSX2 on Linux.
+constexpr const char* kNotFoundText =
+    "No se ha encontrado el motor gráfico de ejecución en tu equipo.\n"
+    "\n"
+    "Rutas examinadas:\n"
+    "- tools/pcsx2/pcsx2-qt, pcsx2/pcsx2-qt y external/pcsx2/pcsx2-qt\n"
+    "- /usr/bin, /usr/local/bin y /opt/pcsx2\n"
+    "- Flatpak: net.pcsx2.PCSX2 (del sistema o del usuario)\n"
+    "- ~/Applications/pcsx2-Qt.AppImage\n"
+    "- pcsx2-qt y pcsx2 en el PATH\n"
+    "\n"
+    "Por favor, instala PCSX2 con Flatpak (flatpak install net.pcsx2.PCSX2) o con el gestor de "
+    "paquetes de tu distribución, o guarda la AppImage de PCSX2 como '~/Applications/pcsx2-Qt.AppImage'.";
+
 }  // namespace
 
 const EmulatorPathTables kEmulatorPathTables = {
     kCandidates,      static_cast<int>(sizeof kCandidates / sizeof kCandidates[0]),
     kExecutableNames, static_cast<int>(sizeof kExecutableNames / sizeof kExecutableNames[0]),
     kDialogFilters,   static_cast<int>(sizeof kDialogFilters / sizeof kDialogFilters[0]),
+    kNotFoundText,
 };

@@ -26,10 +26,20 @@ const HostFileFilter kDialogFilters[] = {
     {"Todos los archivos (*.*)", "*.*"},
 };
 
+constexpr const char* kNotFoundText =
+    "No se ha encontrado el motor gráfico de ejecución en tu equipo.\n"
+    "\n"
+    "Rutas examinadas:\n"
+    "- C:\\Program Files\\PCSX2\\pcsx2-qt.exe\n"
+    "- tools\\pcsx2\\pcsx2-qt.exe\n"
+    "\n"
+    "Por favor, asegúrate de tener el motor instalado en 'Program Files\\PCSX2'.";
+
 }  // namespace
 
 const EmulatorPathTables kEmulatorPathTables = {
     kCandidates,      static_cast<int>(sizeof kCandidates / sizeof kCandidates[0]),
     kExecutableNames, static_cast<int>(sizeof kExecutableNames / sizeof kExecutableNames[0]),
     kDialogFilters,   static_cast<int>(sizeof kDialogFilters / sizeof kDialogFilters[0]),
+    kNotFoundText,
 };

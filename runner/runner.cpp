@@ -7,19 +7,13 @@
 #include "common/log.h"
 #include "common/text.h"
 #include "runner/config_writer.h"
+#include "runner/emulator_paths.h"
 #include "runner/locator.h"
+#include "runner/pcsx2_data.h"
 
 namespace {
 
 constexpr const char* kNotFoundTitle = "Zeltor: Vornhal — Error";
-constexpr const char* kNotFoundText =
-    "No se ha encontrado el motor gráfico de ejecución en tu equipo.\n"
-    "\n"
-    "Rutas examinadas:\n"
-    "- C:\\Program Files\\PCSX2\\pcsx2-qt.exe\n"
-    "- tools\\pcsx2\\pcsx2-qt.exe\n"
-    "\n"
-    "Por favor, asegúrate de tener el motor instalado en 'Program Files\\PCSX2'.";
 constexpr const char* kStartFailedTitle = "Error de Ejecución";
 constexpr const char* kStartFailedText = "Fallo al iniciar el juego Zeltor.";
 
@@ -81,12 +75,15 @@ int run_game(const LaunchRequest* request) {
     char executable[kPathCapacity] = "";
     if (!locate_emulator(executable, sizeof executable)) {
         log_runner_line("Error: No se encontro el motor de renderizado en el equipo.");
-        host_message_box(HostBoxKind::Error, kNotFoundTitle, kNotFoundText);
+        host_message_box(HostBoxKind::Error, kNotFoundTitle, emulator_not_found_text());
         return 2;
     }
     log_runner_format("Motor grafico localizado: %s", executable);
 
-    write_emulator_config(request);
+    // The files go where this PCSX2 reads them; with no folder to name, the
+    // game still runs with PCSX2's own settings.
+    Pcsx2Folders folders;
+    if (find_pcsx2_folders(executable, &folders)) write_emulator_config(request, &folders);
 
     char image[kPathCapacity];
     memset(image, 0, sizeof image);
@@ -102,14 +99,16 @@ int run_game(const LaunchRequest* request) {
     // line runs); the argument vector carries the same tokens without any
     // quoting, so no character of a path can add or change an argument.
     char command[kCommandLineCapacity];
-    format_text(command, sizeof command, "\"%s\" -nogui -batch%s -- \"%s\"", executable,
-                fullscreen ? " -fullscreen" : "", image);
+    // A window is asked for outright: PCSX2.ini's own full-screen choice
+    // would win over the per-game file.
+    const char* screen = fullscreen ? "-fullscreen" : "-nofullscreen";
+    format_text(command, sizeof command, "\"%s\" -nogui -batch %s -- \"%s\"", executable, screen, image);
     const char* argv[7];
     int argc = 0;
     argv[argc++] = executable;
     argv[argc++] = "-nogui";
     argv[argc++] = "-batch";
-    if (fullscreen) argv[argc++] = "-fullscreen";
+    argv[argc++] = screen;
     argv[argc++] = "--";
     argv[argc++] = image;
     argv[argc] = nullptr;

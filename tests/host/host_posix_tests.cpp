@@ -125,8 +125,16 @@ TEST_F(HostTest, DocumentsFolderIsTheXdgConfigFolder) {
         EXPECT_FALSE(host_documents_folder(out, sizeof out));
     }
     {
+        // A relative XDG_CONFIG_HOME is ignored, as PCSX2 ignores it.
         ScopedEnv env;
-        env.set("XDG_CONFIG_HOME", std::string(300, 'c'));
+        env.set("XDG_CONFIG_HOME", "relative/config");
+        env.set("HOME", "/home/player");
+        ASSERT_TRUE(host_documents_folder(out, sizeof out));
+        EXPECT_STREQ(out, "/home/player/.config");
+    }
+    {
+        ScopedEnv env;
+        env.set("XDG_CONFIG_HOME", "/" + std::string(300, 'c'));
         EXPECT_FALSE(host_documents_folder(out, sizeof out));
     }
 }

@@ -8,6 +8,7 @@
 
 #include "common/records.h"
 #include "runner/config_writer.h"
+#include "runner/pcsx2_data.h"
 #include "tests/runner/runner_test_support.h"
 #include "tests/support/temp_dir.h"
 
@@ -41,31 +42,49 @@ const char kPatchA[] =
     "patch=1,EE,001BEED8,word,24120050\n"
     "patch=1,EE,001BEEE4,word,24130001\n";
 
-const char kPatchB[] =
-    "gametitle=Zeltor: Vornhal (PAL) SLES-80417 5D0C3A7E\n"
-    "\n"
-    "// Parche Panoramico 16:9 Nativo (Camara FOV Real)\n"
-    "patch=1,EE,0011A40C,word,3C013F4D\n"
-    "patch=1,EE,0011A410,word,3421B6E0\n"
-    "patch=1,EE,0011940C,word,3C013F4D\n"
-    "patch=1,EE,00119410,word,3421B6E0\n"
-    "\n"
-    "// Parche 60 FPS Fluidos\n"
-    "patch=1,EE,00268658,word,00000001\n"
-    "patch=1,EE,001637AC,word,3C013F30\n"
-    "\n"
-    "// Modo Progresivo 480p/576p\n"
-    "patch=1,EE,001BEED4,word,24110000\n"
-    "patch=1,EE,001BEED8,word,24120050\n"
-    "patch=1,EE,001BEEE4,word,24130001\n";
+// The cheats file carries the lines of the chosen groups only.
+std::string cheats_file(bool widescreen, bool fps_60) {
+    std::string text = "gametitle=Zeltor: Vornhal (PAL) SLES-80417 5D0C3A7E\n";
+    if (widescreen)
+        text += "\n"
+                "// Parche Panoramico 16:9 Nativo (Camara FOV Real)\n"
+                "patch=1,EE,0011A40C,word,3C013F4D\n"
+                "patch=1,EE,0011A410,word,3421B6E0\n"
+                "patch=1,EE,0011940C,word,3C013F4D\n"
+                "patch=1,EE,00119410,word,3421B6E0\n";
+    if (fps_60)
+        text += "\n"
+                "// Parche 60 FPS Fluidos\n"
+                "patch=1,EE,00268658,word,00000001\n"
+                "patch=1,EE,001637AC,word,3C013F30\n";
+    text += "\n"
+            "// Modo Progresivo 480p/576p\n"
+            "patch=1,EE,001BEED4,word,24110000\n"
+            "patch=1,EE,001BEED8,word,24120050\n"
+            "patch=1,EE,001BEEE4,word,24130001\n";
+    return text;
+}
+struct GameFile {
+    std::string start_fullscreen = "true";
+    std::string widescreen_patches = "true";
+    std::string aspect = "16:9";
+    std::string multiplier = "6";
+    std::string vsync = "true";
+    std::string deinterlace = "0";
+    // The [Patches] Enable lines, in file order; none: no section.
+    std::vector<std::string> groups = {"Native 16:9 Widescreen Ultra", "Progressive 480p Mode"};
+};
 
-// The 52 lines of the per-game file; the five variable lines are given whole.
-std::string game_settings(const std::string& start_fullscreen, const std::string& aspect,
-                          const std::string& multiplier, const std::string& vsync,
-                          const std::string& deinterlace) {
+// The per-game file, whole: the lines that depend on the request come from f.
+std::string game_settings(const GameFile& f) {
+    std::string patches;
+    if (!f.groups.empty()) {
+        patches = "\n[Patches]\n";
+        for (const std::string& group : f.groups) patches += "Enable = " + group + "\n";
+    }
     return "# Configuracion Ultra-Optimizada - Zeltor: Vornhal (PC Standalone)\n"
            "[UI]\n"
-           "StartFullscreen = " + start_fullscreen + "\n"
+           "StartFullscreen = " + f.start_fullscreen + "\n"
            "ConfirmShutdown = false\n"
            "InhibitScreensaver = true\n"
            "HideMouseCursor = true\n"
@@ -77,20 +96,21 @@ std::string game_settings(const std::string& start_fullscreen, const std::string
            "[EmuCore]\n"
            "EnableCheats = true\n"
            "EnablePatches = true\n"
-           "EnableWideScreenPatches = true\n"
+           "EnableWideScreenPatches = " + f.widescreen_patches + "\n"
            "EnableNoInterlacingPatches = true\n"
+           "InhibitScreensaver = true\n"
            "\n"
            "[EmuCore/GS]\n"
-           "AspectRatio = " + aspect + "\n"
+           "AspectRatio = " + f.aspect + "\n"
            "FMVAspectRatioSwitch = Off\n"
-           "upscale_multiplier = " + multiplier + "\n"
-           "VsyncEnable = " + vsync + "\n"
+           "upscale_multiplier = " + f.multiplier + "\n"
+           "VsyncEnable = " + f.vsync + "\n"
            "MaxAnisotropy = 16\n"
            "filter = 2\n"
            "texture_preloading = 2\n"
            "accurate_blending_unit = 4\n"
            "hw_mipmap = true\n"
-           "deinterlace_mode = " + deinterlace + "\n"
+           "deinterlace_mode = " + f.deinterlace + "\n"
            "Renderer = -1\n"
            "linear_present_mode = 1\n"
            "IntegerScaling = false\n"
@@ -111,9 +131,12 @@ std::string game_settings(const std::string& start_fullscreen, const std::string
            "OsdShowVersion = false\n"
            "OsdShowVideoCapture = false\n"
            "OsdShowInputRec = false\n"
+           "OsdMessagesPos = 0\n" +
+           patches +
            "\n"
            "[Hotkeys]\n"
            "ShutdownVM = Keyboard/Escape\n"
+           "ShutdownVM = SDL-0/Back & SDL-0/Start\n"
            "OpenPauseMenu = Keyboard/F10\n";
 }
 
@@ -145,18 +168,28 @@ protected:
     }
     static void copy_iso(const char* name, LaunchRequest* r) { snprintf(r->iso_path, sizeof r->iso_path, "%s", name); }
 
+    // What the runner does for an installed PCSX2: its folders, then the files.
+    void write_config(const LaunchRequest& r) {
+        Pcsx2Folders folders;
+        ASSERT_TRUE(find_pcsx2_folders("/usr/bin/pcsx2-qt", &folders));
+        write_emulator_config(&r, &folders);
+    }
+
     ScopedEnv env_;
 };
 
 TEST_F(ConfigWriterTest, AllZeroSettingsWriteEveryFileByteForByte) {
     LaunchRequest r;
     memset(&r, 0, sizeof r);
-    write_emulator_config(&r);
+    write_config(r);
 
     EXPECT_TRUE(fs::is_directory(user()));
     EXPECT_EQ(read_file(user("patches/5D0C3A7E.pnach")), kPatchA);
-    EXPECT_EQ(read_file(user("cheats/5D0C3A7E.pnach")), kPatchB);
-    const std::string expected = game_settings("false", "16:9", "6", "false", "0");
+    EXPECT_EQ(read_file(user("cheats/5D0C3A7E.pnach")), cheats_file(true, false));
+    GameFile f;
+    f.start_fullscreen = "false";
+    f.vsync = "false";
+    const std::string expected = game_settings(f);
     EXPECT_EQ(read_file(user("gamesettings/SLES-80417.ini")), expected);
     // The name the emulator actually loads carries the same settings.
     EXPECT_EQ(read_file(user("gamesettings/SLES-80417_5D0C3A7E.ini")), expected);
@@ -166,7 +199,7 @@ TEST_F(ConfigWriterTest, AllZeroSettingsWriteEveryFileByteForByte) {
 
 struct SettingsCase {
     const char* name;
-    int fullscreen, render_scale, aspect, vsync, deinterlace;
+    int fullscreen, render_scale, aspect, vsync, deinterlace, fps_60;
     const char *start_fullscreen, *aspect_text, *multiplier, *vsync_text, *deinterlace_text;
 };
 
@@ -175,37 +208,52 @@ void PrintTo(const SettingsCase& c, std::ostream* os) { *os << c.name; }
 
 class GameSettingsTest : public ConfigWriterTest, public ::testing::WithParamInterface<SettingsCase> {};
 
-TEST_P(GameSettingsTest, FiveLinesFollowTheRequest) {
+TEST_P(GameSettingsTest, TheLinesThatDependOnTheRequestFollowIt) {
     const SettingsCase& c = GetParam();
     LaunchRequest r = request_with(c.fullscreen, c.render_scale, c.aspect, c.vsync, c.deinterlace);
-    write_emulator_config(&r);
-    const std::string expected =
-        game_settings(c.start_fullscreen, c.aspect_text, c.multiplier, c.vsync_text, c.deinterlace_text);
+    r.settings.fps_patch_60 = c.fps_60;
+    write_config(r);
+    const bool widescreen = std::string(c.aspect_text) == "16:9";
+    GameFile f;
+    f.start_fullscreen = c.start_fullscreen;
+    f.widescreen_patches = widescreen ? "true" : "false";
+    f.aspect = c.aspect_text;
+    f.multiplier = c.multiplier;
+    f.vsync = c.vsync_text;
+    f.deinterlace = c.deinterlace_text;
+    f.groups.clear();
+    if (widescreen) f.groups.push_back("Native 16:9 Widescreen Ultra");
+    if (c.fps_60) f.groups.push_back("Fluid 60 FPS Unlock");
+    f.groups.push_back("Progressive 480p Mode");
+    const std::string expected = game_settings(f);
     EXPECT_EQ(read_file(user("gamesettings/SLES-80417.ini")), expected);
     EXPECT_EQ(read_file(user("gamesettings/SLES-80417_5D0C3A7E.ini")), expected);
-    // No setting changes the patch files.
+    // The patches file keeps every group; the cheats file only the chosen ones.
     EXPECT_EQ(read_file(user("patches/5D0C3A7E.pnach")), kPatchA);
-    EXPECT_EQ(read_file(user("cheats/5D0C3A7E.pnach")), kPatchB);
+    EXPECT_EQ(read_file(user("cheats/5D0C3A7E.pnach")), cheats_file(widescreen, c.fps_60 != 0));
 }
 
 const SettingsCase kSettingsCases[] = {
-    {"Defaults", 1, 6, 0, 1, 0, "true", "16:9", "6", "true", "0"},
-    {"ScaleZero", 1, 0, 0, 1, 0, "true", "16:9", "6", "true", "0"},
-    {"ScaleNegative", 1, -1, 0, 1, 0, "true", "16:9", "6", "true", "0"},
-    {"ScaleThree", 1, 3, 0, 1, 0, "true", "16:9", "3", "true", "0"},
-    {"ScaleOne", 1, 1, 0, 1, 0, "true", "16:9", "1", "true", "0"},
-    {"ScaleEight", 1, 8, 0, 1, 0, "true", "16:9", "8", "true", "0"},
-    {"AspectOne", 1, 6, 1, 1, 0, "true", "4:3", "6", "true", "0"},
-    {"AspectTwo", 1, 6, 2, 1, 0, "true", "21:9", "6", "true", "0"},
-    {"AspectThree", 1, 6, 3, 1, 0, "true", "4:3", "6", "true", "0"},
-    {"AspectNegative", 1, 6, -1, 1, 0, "true", "4:3", "6", "true", "0"},
-    {"Window", 0, 6, 0, 1, 0, "false", "16:9", "6", "true", "0"},
-    {"Borderless", 2, 6, 0, 1, 0, "true", "16:9", "6", "true", "0"},
-    {"VsyncOff", 1, 6, 0, 0, 0, "true", "16:9", "6", "false", "0"},
-    {"VsyncOther", 1, 6, 0, 7, 0, "true", "16:9", "6", "true", "0"},
-    {"Weave", 1, 6, 0, 1, 1, "true", "16:9", "6", "true", "1"},
-    {"Bob", 1, 6, 0, 1, 2, "true", "16:9", "6", "true", "2"},
-    {"DeinterlaceAsStored", 1, 6, 0, 1, -5, "true", "16:9", "6", "true", "-5"},
+    {"Defaults", 1, 6, 0, 1, 0, 1, "true", "16:9", "6", "true", "0"},
+    {"ScaleZero", 1, 0, 0, 1, 0, 1, "true", "16:9", "6", "true", "0"},
+    {"ScaleNegative", 1, -1, 0, 1, 0, 1, "true", "16:9", "6", "true", "0"},
+    {"ScaleThree", 1, 3, 0, 1, 0, 1, "true", "16:9", "3", "true", "0"},
+    {"ScaleOne", 1, 1, 0, 1, 0, 1, "true", "16:9", "1", "true", "0"},
+    {"ScaleEight", 1, 8, 0, 1, 0, 1, "true", "16:9", "8", "true", "0"},
+    {"AspectOne", 1, 6, 1, 1, 0, 1, "true", "4:3", "6", "true", "0"},
+    // PCSX2 has no 21:9: the 16:9 picture and patch, with bars at the sides.
+    {"AspectTwo", 1, 6, 2, 1, 0, 1, "true", "16:9", "6", "true", "0"},
+    {"AspectThree", 1, 6, 3, 1, 0, 1, "true", "4:3", "6", "true", "0"},
+    {"AspectNegative", 1, 6, -1, 1, 0, 1, "true", "4:3", "6", "true", "0"},
+    {"Window", 0, 6, 0, 1, 0, 1, "false", "16:9", "6", "true", "0"},
+    {"Borderless", 2, 6, 0, 1, 0, 1, "true", "16:9", "6", "true", "0"},
+    {"VsyncOff", 1, 6, 0, 0, 0, 1, "true", "16:9", "6", "false", "0"},
+    {"VsyncOther", 1, 6, 0, 7, 0, 1, "true", "16:9", "6", "true", "0"},
+    {"Weave", 1, 6, 0, 1, 1, 1, "true", "16:9", "6", "true", "2"},
+    {"Bob", 1, 6, 0, 1, 2, 1, "true", "16:9", "6", "true", "4"},
+    {"DeinterlaceOutOfRange", 1, 6, 0, 1, -5, 1, "true", "16:9", "6", "true", "0"},
+    {"SixtyFpsOff", 1, 6, 0, 1, 0, 0, "true", "16:9", "6", "true", "0"},
+    {"SixtyFpsOffAndFourThirds", 1, 6, 1, 1, 0, 0, "true", "4:3", "6", "true", "0"},
 };
 
 INSTANTIATE_TEST_SUITE_P(ConfigWriter, GameSettingsTest, ::testing::ValuesIn(kSettingsCases),
@@ -218,8 +266,15 @@ TEST_F(ConfigWriterTest, FilesAreWrittenAnewOnEveryRun) {
     write_file(user("gamesettings/SLES-80417_5D0C3A7E.ini"), std::string(10000, 'x'));
     write_file(user("patches/5D0C3A7E.pnach"), std::string(10000, 'x'));
     LaunchRequest r = request_with(1, 3, 1, 0, 2);
-    write_emulator_config(&r);
-    const std::string expected = game_settings("true", "4:3", "3", "false", "2");
+    write_config(r);
+    GameFile f;
+    f.widescreen_patches = "false";
+    f.aspect = "4:3";
+    f.multiplier = "3";
+    f.vsync = "false";
+    f.deinterlace = "4";
+    f.groups = {"Progressive 480p Mode"};
+    const std::string expected = game_settings(f);
     EXPECT_EQ(read_file(user("gamesettings/SLES-80417.ini")), expected);
     EXPECT_EQ(read_file(user("gamesettings/SLES-80417_5D0C3A7E.ini")), expected);
     EXPECT_EQ(read_file(user("patches/5D0C3A7E.pnach")), kPatchA);
@@ -230,7 +285,7 @@ TEST_F(ConfigWriterTest, HomeConfigFolderWhenXdgIsUnset) {
     env_.set("HOME", path("home"));
     fs::create_directories(path("home/.config"));
     LaunchRequest r = request_with(1, 6, 0, 1, 0);
-    write_emulator_config(&r);
+    write_config(r);
     EXPECT_EQ(read_file(path("home/.config/PCSX2/patches/5D0C3A7E.pnach")), kPatchA);
     EXPECT_EQ(log_messages(), (std::vector<std::string>{kAppliedLine, kGlobalLine}));
 }
@@ -238,8 +293,11 @@ TEST_F(ConfigWriterTest, HomeConfigFolderWhenXdgIsUnset) {
 TEST_F(ConfigWriterTest, NoUserFolderMeansNothingAtAll) {
     env_.unset("XDG_CONFIG_HOME");
     env_.unset("HOME");
+    Pcsx2Folders folders;
+    EXPECT_FALSE(find_pcsx2_folders("/usr/bin/pcsx2-qt", &folders));
+    // Folders that name nothing write nothing.
     LaunchRequest r = request_with(1, 6, 0, 1, 0);
-    write_emulator_config(&r);
+    write_emulator_config(&r, &folders);
     EXPECT_FALSE(fs::exists("zeltor_debug.log"));
     EXPECT_FALSE(fs::exists(user()));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir()), fs::directory_iterator()), 1);  // config/ only
@@ -250,9 +308,9 @@ TEST_F(ConfigWriterTest, AnUnwritableGameFileStopsBeforeTheLogAndTheGlobalFile) 
     fs::create_directories(user("inis"));
     write_file(user("inis/PCSX2.ini"), "EnableCheats = false\n");
     LaunchRequest r = request_with(1, 6, 0, 1, 0);
-    write_emulator_config(&r);
+    write_config(r);
     EXPECT_EQ(read_file(user("patches/5D0C3A7E.pnach")), kPatchA);
-    EXPECT_EQ(read_file(user("cheats/5D0C3A7E.pnach")), kPatchB);
+    EXPECT_EQ(read_file(user("cheats/5D0C3A7E.pnach")), cheats_file(true, false));
     EXPECT_EQ(read_file(user("inis/PCSX2.ini")), "EnableCheats = false\n");
     EXPECT_FALSE(fs::exists("zeltor_debug.log"));
 }
@@ -260,8 +318,8 @@ TEST_F(ConfigWriterTest, AnUnwritableGameFileStopsBeforeTheLogAndTheGlobalFile) 
 TEST_F(ConfigWriterTest, AnUnwritablePatchFileIsSkipped) {
     fs::create_directories(user("patches/5D0C3A7E.pnach"));
     LaunchRequest r = request_with(1, 6, 0, 1, 0);
-    write_emulator_config(&r);
-    EXPECT_EQ(read_file(user("cheats/5D0C3A7E.pnach")), kPatchB);
+    write_config(r);
+    EXPECT_EQ(read_file(user("cheats/5D0C3A7E.pnach")), cheats_file(true, false));
     EXPECT_TRUE(fs::exists(user("gamesettings/SLES-80417.ini")));
     EXPECT_EQ(log_messages(), (std::vector<std::string>{kAppliedLine, kGlobalLine}));
 }
@@ -270,7 +328,7 @@ TEST_F(ConfigWriterTest, TheGlobalFileIsRewrittenWhenItExists) {
     fs::create_directories(user("inis"));
     write_file(user("inis/PCSX2.ini"), "[EmuCore]\nEnableCheats = false\nAspectRatio = 4:3\n");
     LaunchRequest r = request_with(1, 6, 0, 1, 0);
-    write_emulator_config(&r);
+    write_config(r);
     EXPECT_EQ(read_file(user("inis/PCSX2.ini")), "[EmuCore]\nEnableCheats = true\nAspectRatio = 4:3\n");
     EXPECT_FALSE(fs::exists(user("inis/PCSX2.ini") + kReplacementSuffix));
     EXPECT_EQ(log_messages(), (std::vector<std::string>{kAppliedLine, kGlobalLine}));

@@ -78,7 +78,7 @@ TEST_F(EndToEndTest, NoLauncherPlaysTheGameThroughTheEmulator) {
         "[GAME_RUNNER] Motor grafico localizado: " + kFake,
         "[GAME_RUNNER] Configuracion ultra-optimizada aplicada con exito en SLES-80417.ini",
         "[GAME_RUNNER] Ajustes globales de PCSX2.ini sincronizados a 16:9 y mejoras ultra.",
-        "[GAME_RUNNER] Lanzando ejecutable transparente: \"" + kFake + "\" -nogui -batch -- \"" + image + "\"",
+        "[GAME_RUNNER] Lanzando ejecutable transparente: \"" + kFake + "\" -nogui -batch -nofullscreen -- \"" + image + "\"",
         "[GAME_RUNNER] Juego iniciado a pantalla completa con cero interfaces intermedias. Esperando sesion...",
         "[GAME_RUNNER] Sesion de Zeltor finalizada. Exit code: 3",
         back,
@@ -99,7 +99,7 @@ TEST_F(EndToEndTest, NoLauncherPlaysTheGameThroughTheEmulator) {
               "[EmuCore]\nEnableCheats = true\n[EmuCore/GS]\nfilter = 2\n");
 
     Record r = read_record(path("record.txt"));
-    EXPECT_EQ(record_values(r, "arg"), (std::vector<std::string>{kFake, "-nogui", "-batch", "--", image}));
+    EXPECT_EQ(record_values(r, "arg"), (std::vector<std::string>{kFake, "-nogui", "-batch", "-nofullscreen", "--", image}));
     EXPECT_EQ(record_value(r, "cwd"), fs::current_path().string());
     EXPECT_EQ(record_value(r, "renamed_to"), "Zeltor: Vornhal (PC Standalone Edition)");
     EXPECT_EQ(record_value(r, "renames"), "1");

@@ -14,6 +14,7 @@
 #include "host/win32.h"
 #include "tests/support/win32_text.h"
 #include "runner/config_writer.h"
+#include "runner/pcsx2_data.h"
 #include "runner/locator.h"
 #include "tests/support/temp_dir.h"
 
@@ -179,7 +180,10 @@ TEST_F(WriterWin32Test, FilesGoToDocumentsWithCrLfAndTheGlobalFileIsReplacedWhol
     memset(&request, 0, sizeof request);
     request.settings.fullscreen = 1;
     request.settings.render_scale = 3;
-    write_emulator_config(&request);
+    Pcsx2Folders folders;
+    ASSERT_TRUE(find_pcsx2_folders("C:\\Program Files\\PCSX2\\pcsx2-qt.exe", &folders));
+    EXPECT_EQ(fs::path(folders.data), user);
+    write_emulator_config(&request, &folders);
 
     for (const char* name : {"gamesettings\\SLES-80417.ini", "gamesettings\\SLES-80417_5D0C3A7E.ini",
                              "patches\\5D0C3A7E.pnach", "cheats\\5D0C3A7E.pnach"}) {
@@ -199,6 +203,27 @@ TEST_F(WriterWin32Test, FilesGoToDocumentsWithCrLfAndTheGlobalFileIsReplacedWhol
               std::string::npos);
     EXPECT_NE(log.find("[GAME_RUNNER] Ajustes globales de PCSX2.ini sincronizados a 16:9 y mejoras ultra.\n"),
               std::string::npos);
+}
+
+// A PCSX2 unpacked with portable.ini beside it keeps its data there, and its
+// PCSX2.ini's [Folders] may move the per-game files; the Documents folder is
+// not touched.
+TEST_F(WriterWin32Test, APortableInstallKeepsItsFilesBesideTheExecutable) {
+    fs::create_directories("tools\\pcsx2\\inis");
+    write_file("tools\\pcsx2\\pcsx2-qt.exe", "MZ");
+    write_file("tools\\pcsx2\\portable.ini", "");
+    write_file("tools\\pcsx2\\inis\\PCSX2.ini", "[Folders]\r\nGameSettings = per game\r\n");
+    Pcsx2Folders folders;
+    ASSERT_TRUE(find_pcsx2_folders("tools\\pcsx2\\pcsx2-qt.exe", &folders));
+    const fs::path data = fs::current_path() / "tools" / "pcsx2";
+    EXPECT_EQ(fs::path(folders.data), data);
+    EXPECT_EQ(fs::path(folders.game_settings), data / "per game");
+    LaunchRequest request;
+    memset(&request, 0, sizeof request);
+    write_emulator_config(&request, &folders);
+    EXPECT_TRUE(fs::exists(data / "per game" / "SLES-80417_5D0C3A7E.ini"));
+    EXPECT_TRUE(fs::exists(data / "patches" / "5D0C3A7E.pnach"));
+    EXPECT_FALSE(fs::exists(user));
 }
 
 }  // namespace

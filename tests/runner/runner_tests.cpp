@@ -70,7 +70,7 @@ protected:
     }
 
     static std::string command_line(const std::string& engine, bool fullscreen, const std::string& image) {
-        return "\"" + engine + "\" -nogui -batch" + (fullscreen ? " -fullscreen" : "") + " -- \"" + image + "\"";
+        return "\"" + engine + "\" -nogui -batch" + (fullscreen ? " -fullscreen" : " -nofullscreen") + " -- \"" + image + "\"";
     }
 
     Record record() const { return read_record(path("record.txt")); }
@@ -102,7 +102,7 @@ TEST_P(RunnerTokenTest, TheEmulatorGetsTheExactTokens) {
 
     Record r = record();
     std::vector<std::string> expected = {kFake, "-nogui", "-batch"};
-    if (fullscreen) expected.push_back("-fullscreen");
+    expected.push_back(fullscreen ? "-fullscreen" : "-nofullscreen");
     expected.push_back("--");
     expected.push_back(image);
     EXPECT_EQ(record_values(r, "arg"), expected);
@@ -225,14 +225,21 @@ TEST_F(RunnerTest, NoEmulatorAnywhereShowsTheErrorBox) {
     EXPECT_EQ(dialogs_.boxes[0].kind, HostBoxKind::Question);  // the player said No
     EXPECT_EQ(dialogs_.boxes[1].kind, HostBoxKind::Error);
     EXPECT_EQ(dialogs_.boxes[1].title, "Zeltor: Vornhal — Error");
+    // The Linux places and how to install PCSX2 there; Windows folders would
+    // mean nothing to a Linux player.
     EXPECT_EQ(dialogs_.boxes[1].text,
               "No se ha encontrado el motor gráfico de ejecución en tu equipo.\n"
               "\n"
               "Rutas examinadas:\n"
-              "- C:\\Program Files\\PCSX2\\pcsx2-qt.exe\n"
-              "- tools\\pcsx2\\pcsx2-qt.exe\n"
+              "- tools/pcsx2/pcsx2-qt, pcsx2/pcsx2-qt y external/pcsx2/pcsx2-qt\n"
+              "- /usr/bin, /usr/local/bin y /opt/pcsx2\n"
+              "- Flatpak: net.pcsx2.PCSX2 (del sistema o del usuario)\n"
+              "- ~/Applications/pcsx2-Qt.AppImage\n"
+              "- pcsx2-qt y pcsx2 en el PATH\n"
               "\n"
-              "Por favor, asegúrate de tener el motor instalado en 'Program Files\\PCSX2'.");
+              "Por favor, instala PCSX2 con Flatpak (flatpak install net.pcsx2.PCSX2) o con el gestor de "
+              "paquetes de tu distribución, o guarda la AppImage de PCSX2 como '~/Applications/pcsx2-Qt.AppImage'.");
+    EXPECT_EQ(dialogs_.boxes[1].text.find('\\'), std::string::npos);
     EXPECT_FALSE(fs::exists(path("config/PCSX2")));
 }
 
@@ -272,7 +279,7 @@ TEST_F(RunnerTest, AnImageWhoseAbsoluteFormDoesNotFitIsPassedAsGiven) {
 
     EXPECT_EQ(run(0, iso), 1);
 
-    EXPECT_EQ(record_values(record(), "arg"), (std::vector<std::string>{kFake, "-nogui", "-batch", "--", iso}));
+    EXPECT_EQ(record_values(record(), "arg"), (std::vector<std::string>{kFake, "-nogui", "-batch", "-nofullscreen", "--", iso}));
     EXPECT_EQ(log_messages()[4], kLaunching + command_line(kFake, false, iso));
 }
 

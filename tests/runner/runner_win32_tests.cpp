@@ -104,7 +104,7 @@ TEST_F(RunnerWin32Test, StartsTheEmulatorWithTheExactCommandLineAndLogsItsExitCo
         int fullscreen;
         int exit_code;
         const char* flag;
-    } cases[] = {{1, 0, " -fullscreen"}, {0, 5, ""}, {-3, 255, " -fullscreen"}};
+    } cases[] = {{1, 0, " -fullscreen"}, {0, 5, " -nofullscreen"}, {-3, 255, " -fullscreen"}};
     use_engine(fake);
     for (const Case& c : cases) {
         fs::remove("record.txt");
@@ -115,7 +115,7 @@ TEST_F(RunnerWin32Test, StartsTheEmulatorWithTheExactCommandLineAndLogsItsExitCo
         const std::string command = "\"" + fake + "\" -nogui -batch" + c.flag + " -- \"" + image + "\"";
         EXPECT_EQ(record_values("cmdline"), std::vector<std::string>{command});
         std::vector<std::string> args = {"-nogui", "-batch"};
-        if (c.flag[0]) args.push_back("-fullscreen");
+        args.push_back(c.flag + 1);
         args.push_back("--");
         args.push_back(image);
         EXPECT_EQ(record_values("arg"), args);
@@ -181,7 +181,7 @@ TEST_F(RunnerWin32Test, AnImagePathTooLongForTheEmulatorIsPassedAsGivenOrRefused
     const std::string fits = std::string(250, 'g') + ".iso";
     ASSERT_GT(fs::current_path().string().size() + 1 + fits.size(), 259u);
     EXPECT_EQ(run(0, fits.c_str()), 1);
-    EXPECT_EQ(record_values("arg"), (std::vector<std::string>{"-nogui", "-batch", "--", fits}));
+    EXPECT_EQ(record_values("arg"), (std::vector<std::string>{"-nogui", "-batch", "-nofullscreen", "--", fits}));
     EXPECT_TRUE(boxes.titles.empty());
 
     fs::remove("record.txt");

@@ -71,5 +71,5 @@ tail -n 3 <<<"$log" | grep -q "Regresando a la pantalla principal desde el juego
 [ "$(tail -n 1 <<<"$log")" = "Lanzador cerrado por el usuario (Salir)." ] || fail "last line"
 grep -q "^renamed_to=$new_title" record.txt || fail "the emulator did not see the rename"
 grep -qxF "arg=$(winpath "$work/$image")" record.txt || fail "the image path did not arrive whole"
-grep -qF " -nogui -batch -- \"$(winpath "$work/$image")\"" <<<"$log" || fail "command line not logged with the image path"
+grep -qF " -nogui -batch -nofullscreen -- \"$(winpath "$work/$image")\"" <<<"$log" || fail "command line not logged with the image path"
 echo "PASS"

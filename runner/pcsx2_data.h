@@ -1,0 +1,32 @@
+#pragma once
+// Where a given PCSX2 executable keeps its data, found the way PCSX2 itself
+// finds it: portable files beside the executable, the Flatpak's sandbox, else
+// the platform's folder; then the [Folders] section of its PCSX2.ini.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "common/records.h"
+
+struct Pcsx2Folders {
+    char data[kPathCapacity];           // the data folder ("DataRoot")
+    char inis[kPathCapacity];           // <data>/inis, where PCSX2.ini lives
+    char game_settings[kPathCapacity];  // per-game settings files
+    char patches[kPathCapacity];
+    char cheats[kPathCapacity];
+};
+
+// The Flatpak's exported launcher (system or per-user export).
+bool is_flatpak_export(const char* executable);
+
+// PCSX2's data folder for the executable. False when none can be named (no
+// home folder, or a path that does not fit).
+bool find_pcsx2_data_folder(const char* executable, char* out, size_t cap);
+
+// The data folder and the folders below it that we write to, with the moves of
+// <data>/inis/PCSX2.ini's [Folders] applied. False when the data folder cannot
+// be named or a folder does not fit; nothing is created here.
+bool find_pcsx2_folders(const char* executable, Pcsx2Folders* folders);
+
+// Creates a folder and every missing parent. True when it exists afterwards.
+bool create_folder_path(const char* path);
