@@ -1,0 +1,271 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <ostream>
+#include <string>
+
+#include "common/records.h"
+#include "runner/config_writer.h"
+#include "runner/pcsx2_data.h"
+#include "tests/runner/runner_test_support.h"
+#include "tests/support/temp_dir.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+class Pcsx2DataTest : public TempDirTest {
+protected:
+    void SetUp() override {
+        TempDirTest::SetUp();
+        root_ = fs::current_path().string();
+        env_.set("HOME", root_ + "/home");
+        env_.unset("XDG_CONFIG_HOME");
+    }
+    std::string data_folder(const std::string& executable) {
+        char out[kPathCapacity];
+        if (!find_pcsx2_data_folder(executable.c_str(), out, sizeof out)) return "(none)";
+        return out;
+    }
+    static void make(const std::string& path, const std::string& text = "") {
+        fs::create_directories(fs::path(path).parent_path());
+        write_file(path, text);
+    }
+
+    std::string root_;
+    ScopedEnv env_;
+};
+
+struct FolderCase {
+    const char* name;
+    // Lays out the machine below root; returns the executable as located.
+    std::function<std::string(const std::string& root, ScopedEnv& env)> lay_out;
+    const char* expected;  // below root, or "(none)"
+};
+
+void PrintTo(const FolderCase& c, std::ostream* os) { *os << c.name; }
+
+class DataFolderTest : public Pcsx2DataTest, public ::testing::WithParamInterface<FolderCase> {};
+
+TEST_P(DataFolderTest, IsFoundTheWayPcsx2FindsIt) {
+    const FolderCase& c = GetParam();
+    const std::string executable = c.lay_out(root_, env_);
+    const std::string below = c.expected;
+    const std::string expected = below == "(none)" ? below : below.empty() ? root_ : root_ + "/" + below;
+    EXPECT_EQ(data_folder(executable), expected);
+}
+
+const FolderCase kFolderCases[] = {
+    {"PortableIni",
+     [](const std::string& root, ScopedEnv&) {
+         write_file(root + "/pcsx2-qt", "");
+         write_file(root + "/portable.ini", "");
+         return root + "/pcsx2-qt";
+     },
+     ""},
+    {"PortableIniRelativeExecutable",
+     [](const std::string& root, ScopedEnv&) {
+         fs::create_directories(root + "/tools/pcsx2");
+         write_file(root + "/tools/pcsx2/pcsx2-qt", "");
+         write_file(root + "/tools/pcsx2/portable.ini", "");
+         return std::string("tools/pcsx2/pcsx2-qt");
+     },
+     "tools/pcsx2"},
+    {"EmptyPortableTxt",
+     [](const std::string& root, ScopedEnv&) {
+         write_file(root + "/pcsx2-qt", "");
+         write_file(root + "/portable.txt", " \n");
+         return root + "/pcsx2-qt";
+     },
+     ""},
+    {"PortableTxtNamesAFolderBelow",
+     [](const std::string& root, ScopedEnv&) {
+         write_file(root + "/pcsx2-qt", "");
+         write_file(root + "/portable.txt", "\t my data \r\n");
+         return root + "/pcsx2-qt";
+     },
+     "my data"},
+    {"ALinkToAPortableInstall",
+     [](const std::string& root, ScopedEnv&) {
+         fs::create_directories(root + "/unpacked");
+         fs::create_directories(root + "/tools/pcsx2");
+         write_file(root + "/unpacked/pcsx2-qt", "");
+         write_file(root + "/unpacked/portable.ini", "");
+         fs::create_symlink(root + "/unpacked/pcsx2-qt", root + "/tools/pcsx2/pcsx2-qt");
+         return root + "/tools/pcsx2/pcsx2-qt";
+     },
+     "unpacked"},
+    {"AnAppImageIsNeverPortable",
+     [](const std::string& root, ScopedEnv&) {
+         write_file(root + "/pcsx2-Qt.AppImage", "");
+         write_file(root + "/portable.ini", "");
+         return root + "/pcsx2-Qt.AppImage";
+     },
+     "home/.config/PCSX2"},
+    {"UserFlatpak",
+     [](const std::string& root, ScopedEnv& env) {
+         env.set("XDG_CONFIG_HOME", root + "/xdg");
+         return root + "/home/.local/share/flatpak/exports/bin/net.pcsx2.PCSX2";
+     },
+     "home/.var/app/net.pcsx2.PCSX2/config/PCSX2"},
+    {"SystemFlatpak",
+     [](const std::string&, ScopedEnv&) { return std::string("/var/lib/flatpak/exports/bin/net.pcsx2.PCSX2"); },
+     "home/.var/app/net.pcsx2.PCSX2/config/PCSX2"},
+    {"AbsoluteXdg",
+     [](const std::string& root, ScopedEnv& env) {
+         env.set("XDG_CONFIG_HOME", root + "/xdg");
+         return std::string("/usr/bin/pcsx2-qt");
+     },
+     "xdg/PCSX2"},
+    {"RelativeXdgIsIgnored",
+     [](const std::string&, ScopedEnv& env) {
+         env.set("XDG_CONFIG_HOME", "xdg");
+         return std::string("/usr/bin/pcsx2-qt");
+     },
+     "home/.config/PCSX2"},
+    {"NoHomeNoXdg",
+     [](const std::string&, ScopedEnv& env) {
+         env.unset("HOME");
+         return std::string("/usr/bin/pcsx2-qt");
+     },
+     "(none)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Pcsx2Data, DataFolderTest, ::testing::ValuesIn(kFolderCases),
+                         [](const ::testing::TestParamInfo<FolderCase>& info) { return info.param.name; });
+
+TEST_F(Pcsx2DataTest, FoldersMovedInPcsx2IniAreHonoured) {
+    const std::string data = root_ + "/home/.config/PCSX2";
+    // Names in any case, as PCSX2's INI reader takes them; the first of a repeated key.
+    make(data + "/inis/PCSX2.ini",
+         "[UI]\nGameSettings = not/here\n[folders]\ngamesettings = " + root_ +
+             "/games\nPatches = my patches\nPatches = second\nCheats = ../shared cheats\n");
+    Pcsx2Folders folders;
+    ASSERT_TRUE(find_pcsx2_folders("/usr/bin/pcsx2-qt", &folders));
+    EXPECT_EQ(std::string(folders.data), data);
+    EXPECT_EQ(std::string(folders.inis), data + "/inis");
+    EXPECT_EQ(std::string(folders.game_settings), root_ + "/games");
+    EXPECT_EQ(std::string(folders.patches), data + "/my patches");
+    EXPECT_EQ(std::string(folders.cheats), data + "/../shared cheats");
+}
+
+TEST_F(Pcsx2DataTest, WithoutPcsx2IniTheDefaultNames) {
+    Pcsx2Folders folders;
+    ASSERT_TRUE(find_pcsx2_folders("/usr/bin/pcsx2-qt", &folders));
+    const std::string data = root_ + "/home/.config/PCSX2";
+    EXPECT_EQ(std::string(folders.game_settings), data + "/gamesettings");
+    EXPECT_EQ(std::string(folders.patches), data + "/patches");
+    EXPECT_EQ(std::string(folders.cheats), data + "/cheats");
+    // Nothing is created until something is written.
+    EXPECT_FALSE(fs::exists(root_ + "/home"));
+}
+
+TEST_F(Pcsx2DataTest, AFolderPathIsCreatedLevelByLevel) {
+    EXPECT_TRUE(create_folder_path((root_ + "/a/b/c").c_str()));
+    EXPECT_TRUE(fs::is_directory(root_ + "/a/b/c"));
+    EXPECT_TRUE(create_folder_path((root_ + "/a/b/c/").c_str()));
+    EXPECT_TRUE(create_folder_path("relative/one"));
+    EXPECT_TRUE(fs::is_directory(root_ + "/relative/one"));
+    write_file(root_ + "/file", "");
+    EXPECT_FALSE(create_folder_path((root_ + "/file/below").c_str()));
+}
+
+// ---- Files as the disc and the choices ask ---------------------------------------------
+
+class DiscFilesTest : public Pcsx2DataTest {
+protected:
+    void write(const LaunchRequest& request) {
+        Pcsx2Folders folders;
+        ASSERT_TRUE(find_pcsx2_folders("/usr/bin/pcsx2-qt", &folders));
+        write_emulator_config(&request, &folders);
+    }
+    static LaunchRequest request_for(const char* serial, uint32_t crc) {
+        LaunchRequest request;
+        memset(&request, 0, sizeof request);
+        request.settings.fps_patch_60 = 1;
+        snprintf(request.identity.serial, sizeof request.identity.serial, "%s", serial);
+        request.identity.crc = crc;
+        request.identity.known = 1;
+        return request;
+    }
+    std::string game(const std::string& name) const {
+        return read_file(root_ + "/home/.config/PCSX2/gamesettings/" + name);
+    }
+};
+
+TEST_F(DiscFilesTest, AnotherRevisionGetsItsOwnFileWithoutOurPatches) {
+    write(request_for("SLES-80417", 0x0BADF00D));
+    const std::string own = game("SLES-80417_0BADF00D.ini");
+    EXPECT_EQ(own.find("[Patches]"), std::string::npos);
+    EXPECT_NE(own.find("AspectRatio = 16:9\n"), std::string::npos);
+    // The fixed names are still written, as before.
+    EXPECT_EQ(game("SLES-80417_5D0C3A7E.ini"), own);
+    EXPECT_EQ(game("SLES-80417.ini"), own);
+}
+
+TEST_F(DiscFilesTest, ADiscWithoutASerialIsNamedByItsCrc) {
+    write(request_for("", 0x0BADF00D));
+    EXPECT_TRUE(fs::exists(root_ + "/home/.config/PCSX2/gamesettings/0BADF00D.ini"));
+}
+
+TEST_F(DiscFilesTest, TheSupportedDiscEnablesTheChosenGroups) {
+    write(request_for("SLES-80417", kGameBootCrc));
+    const std::string own = game("SLES-80417_5D0C3A7E.ini");
+    EXPECT_NE(own.find("\n[Patches]\nEnable = Native 16:9 Widescreen Ultra\nEnable = Fluid 60 FPS Unlock\n"
+                       "Enable = Progressive 480p Mode\n"),
+              std::string::npos);
+    // No third file for the name already written.
+    int files = 0;
+    for (const auto& entry : fs::directory_iterator(root_ + "/home/.config/PCSX2/gamesettings")) {
+        (void)entry;
+        ++files;
+    }
+    EXPECT_EQ(files, 2);
+}
+
+struct Stamp {
+    ino_t inode;
+    struct timespec modified;
+};
+
+Stamp stamp_of(const std::string& path) {
+    struct stat info;
+    memset(&info, 0, sizeof info);
+    stat(path.c_str(), &info);
+    return {info.st_ino, info.st_mtim};
+}
+
+bool same(const Stamp& a, const Stamp& b) {
+    return a.inode == b.inode && a.modified.tv_sec == b.modified.tv_sec && a.modified.tv_nsec == b.modified.tv_nsec;
+}
+
+// A Play after which nothing changed writes nothing: every file keeps its inode
+// and time (a replacement would give a new inode), and no temporary file is made.
+TEST_F(DiscFilesTest, ASecondRunWithTheSameChoicesTouchesNoFile) {
+    const std::string data = root_ + "/home/.config/PCSX2";
+    make(data + "/inis/PCSX2.ini", "[EmuCore]\nEnableCheats=false\nKeep = me\n");
+    LaunchRequest request = request_for("SLES-80417", kGameBootCrc);
+    write(request);
+    const char* const files[] = {"inis/PCSX2.ini", "patches/5D0C3A7E.pnach", "cheats/5D0C3A7E.pnach",
+                                 "gamesettings/SLES-80417.ini", "gamesettings/SLES-80417_5D0C3A7E.ini"};
+    std::vector<Stamp> before;
+    for (const char* name : files) before.push_back(stamp_of(data + "/" + name));
+
+    write(request);
+    for (size_t i = 0; i < before.size(); ++i) EXPECT_TRUE(same(stamp_of(data + "/" + files[i]), before[i])) << files[i];
+
+    // A changed choice rewrites only what it changes.
+    request.settings.fps_patch_60 = 0;
+    write(request);
+    EXPECT_FALSE(same(stamp_of(data + "/cheats/5D0C3A7E.pnach"), before[2]));
+    EXPECT_FALSE(same(stamp_of(data + "/gamesettings/SLES-80417_5D0C3A7E.ini"), before[4]));
+    EXPECT_TRUE(same(stamp_of(data + "/patches/5D0C3A7E.pnach"), before[1]));
+    EXPECT_TRUE(same(stamp_of(data + "/inis/PCSX2.ini"), before[0]));
+    for (const auto& entry : fs::recursive_directory_iterator(data))
+        EXPECT_EQ(entry.path().string().find(kReplacementSuffix), std::string::npos) << entry.path();
+}
+
+}  // namespace
