@@ -92,8 +92,10 @@ void BM_CopyPcsx2Ini(benchmark::State& state) {
 }
 BENCHMARK(BM_CopyPcsx2Ini)->Unit(benchmark::kMicrosecond);
 
-// Play to emulator start: what the runner does before the emulator runs. The
-// emulator's own run and exit are not timed.
+// Play to emulator start: what the runner does before the emulator runs, with
+// the same choices every time, as when the player plays again without changing
+// anything (the first iteration writes the files, the others find them as they
+// must be). The emulator's own run and exit are not timed.
 void BM_PlayToEmulatorStart(benchmark::State& state) {
     LaunchRequest request;
     memset(&request, 0, sizeof request);
@@ -250,7 +252,7 @@ int main(int argc, char** argv) {
            reporter.ratio("BM_InspectImage/image_4_GiB_sparse", "BM_InspectImage/image_7_MiB"));
     printf("ratio PCSX2.ini rewrite / plain copy (10 MiB):   %.2f\n",
            reporter.ratio("BM_RewritePcsx2Ini", "BM_CopyPcsx2Ini"));
-    printf("ratio Play to emulator start / bare spawn:       %.2f\n",
+    printf("ratio Play to emulator start / bare spawn:       %.2f (goal: at most 2.00, nothing changed)\n",
            reporter.ratio("BM_PlayToEmulatorStart/manual_time", "BM_SpawnEmulatorBare/manual_time"));
     printf("ratio settings save / same bytes in place:       %.2f\n",
            reporter.ratio("BM_SaveSettings", "BM_WriteSettingsInPlace"));
