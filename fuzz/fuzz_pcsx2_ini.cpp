@@ -1,5 +1,6 @@
 // The rewrite of PCSX2.ini on arbitrary file contents. Rewriting the result
-// once more must change nothing, and no temporary file may be left.
+// once more must change nothing, and no temporary file may be left. The same
+// contents as the [Folders] PCSX2 reads: every folder named must fit.
 
 #include <sys/stat.h>
 
@@ -8,17 +9,26 @@
 
 #include "fuzz/fuzz_support.h"
 #include "runner/config_writer.h"
+#include "runner/pcsx2_data.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_enter_private_folder();
     mkdir("user", 0755);
     mkdir("user/inis", 0755);
+    mkdir("user/pcsx2-qt", 0755);
+    // Portable: the data folder is "user", as for the rewrite.
+    fuzz_write_file("user/portable.ini", reinterpret_cast<const uint8_t*>(""), 0);
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* ini = "user/inis/PCSX2.ini";
     fuzz_write_file(ini, data, size);
+    Pcsx2Folders folders;
+    if (find_pcsx2_folders("user/pcsx2-qt", &folders))
+        fuzz_check(strlen(folders.game_settings) < sizeof folders.game_settings &&
+                       strlen(folders.patches) < sizeof folders.patches && strlen(folders.cheats) < sizeof folders.cheats,
+                   "folders fit");
     rewrite_global_ini("user");
     size_t once_size = 0;
     unsigned char* once = fuzz_read_file(ini, &once_size);

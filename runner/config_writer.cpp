@@ -286,13 +286,6 @@ int pcsx2_deinterlace_mode(int32_t deinterlace_mode) {
     }
 }
 
-bool game_settings_file_name(const DiscIdentity& identity, char* out, size_t cap) {
-    if (!identity.known) return false;
-    int n = identity.serial[0] ? snprintf(out, cap, "%s_%08X.ini", identity.serial, static_cast<unsigned>(identity.crc))
-                               : snprintf(out, cap, "%08X.ini", static_cast<unsigned>(identity.crc));
-    return n > 0 && static_cast<size_t>(n) < cap;
-}
-
 bool format_game_settings(char* out, size_t cap, const LauncherSettings& s, const PatchChoice& choice) {
     char patches[256];
     if (!format_patches_section(patches, sizeof patches, choice)) return false;

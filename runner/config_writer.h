@@ -47,10 +47,6 @@ PatchChoice choose_patches(const LauncherSettings& settings, const DiscIdentity&
 const char* pcsx2_aspect_ratio(int32_t aspect_ratio);
 int pcsx2_deinterlace_mode(int32_t deinterlace_mode);
 
-// The per-game file PCSX2 loads for the disc: <SERIAL>_<CRC>.ini, or <CRC>.ini
-// without a serial. False when the identity is not known or it does not fit.
-bool game_settings_file_name(const DiscIdentity& identity, char* out, size_t cap);
-
 // The per-game settings text; false when it does not fit.
 bool format_game_settings(char* out, size_t cap, const LauncherSettings& settings, const PatchChoice& choice);
 

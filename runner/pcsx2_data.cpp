@@ -157,3 +157,10 @@ bool create_folder_path(const char* path) {
     }
     return host_create_folder(partial);
 }
+
+bool game_settings_file_name(const DiscIdentity& identity, char* out, size_t cap) {
+    if (!identity.known) return false;
+    int n = identity.serial[0] ? snprintf(out, cap, "%s_%08X.ini", identity.serial, static_cast<unsigned>(identity.crc))
+                               : snprintf(out, cap, "%08X.ini", static_cast<unsigned>(identity.crc));
+    return n > 0 && static_cast<size_t>(n) < cap;
+}

@@ -30,3 +30,7 @@ bool find_pcsx2_folders(const char* executable, Pcsx2Folders* folders);
 
 // Creates a folder and every missing parent. True when it exists afterwards.
 bool create_folder_path(const char* path);
+
+// The per-game file PCSX2 loads for the disc: <SERIAL>_<CRC>.ini, or <CRC>.ini
+// without a serial. False when the identity is not known or it does not fit.
+bool game_settings_file_name(const DiscIdentity& identity, char* out, size_t cap);
