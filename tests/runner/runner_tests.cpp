@@ -506,21 +506,32 @@ TEST_F(RunnerWindowTest, TheFlatpakWindowIsKnownByItsClass) {
 }
 
 // Not a timed check: the figures go to the test's output. The process's CPU
-// time while run_game waits is the watch's, since the waiting thread sleeps.
+// time while run_game waits is the watch's, since the waiting thread sleeps;
+// the run without a display (the watch only waits for its stop) is the
+// baseline: writing the configuration and starting the emulator.
 TEST_F(RunnerWindowTest, TheWatchsCpuTimeIsReported) {
     struct Phase {
         const char* name;
-        const char* window_ms;  // nullptr: no window at all (the watch keeps looking)
-    } phases[] = {{"window_shown", "200"}, {"no_window", nullptr}};
+        bool display;
+        const char* window_ms;  // nullptr: no window to rename (the watch keeps looking)
+    } phases[] = {{"baseline_no_display", false, nullptr},
+                  {"window_shown", true, "200"},
+                  {"no_window", true, nullptr}};
     env_.set("FAKE_EMULATOR_LIFETIME_MS", "4000");
     env_.unset("FAKE_EMULATOR_LINGER_MS");
     for (const Phase& phase : phases) {
+        if (phase.display) {
+            env_.set("DISPLAY", x_.display());
+        } else {
+            env_.unset("DISPLAY");
+        }
         if (phase.window_ms) {
             env_.set("FAKE_EMULATOR_WINDOW_MS", phase.window_ms);
         } else {
             env_.unset("FAKE_EMULATOR_WINDOW_MS");
-            env_.set("FAKE_EMULATOR_DECOY", "untitled");  // a display connection, nothing to rename
         }
+        // Without a window of its own the stand-in still shows an untitled one.
+        env_.set("FAKE_EMULATOR_DECOY", phase.display && !phase.window_ms ? "untitled" : "");
         struct rusage before, after;
         struct timespec start, end;
         getrusage(RUSAGE_SELF, &before);
