@@ -139,8 +139,10 @@ void host_window_class(HostWindow window, char* out, size_t cap);
 // Win32: of any window of process_id; 0 watches every process). changed
 // returns the window it follows, 0 while it has none; until it has one it is
 // also called every poll_ms, since not every desktop tells of each window that
-// becomes visible. Windows of other processes may vanish at any moment: the
-// window queries above are safe against that on any thread.
+// becomes visible. On Win32 it is called every poll_ms while it follows one
+// too, since Wine tells nothing of other processes' windows. Windows of other
+// processes may vanish at any moment: the window queries above are safe
+// against that on any thread.
 struct HostWindowWatch {
     uint64_t handle;  // 0: not running
 };

@@ -104,21 +104,22 @@ DWORD WINAPI watch_main(LPVOID raw) {
                                           watch->process_id, 0, flags);
     HWINEVENTHOOK named = SetWinEventHook(EVENT_OBJECT_NAMECHANGE, EVENT_OBJECT_NAMECHANGE, nullptr, on_window_event,
                                           watch->process_id, 0, flags);
+    ULONGLONG last_look = 0;
     bool due = true;
     for (;;) {
         if (due) {
             due = false;
+            last_look = GetTickCount64();
             t_followed = as_hwnd(watch->changed(watch->context));
         }
-        DWORD timeout = t_followed ? INFINITE : static_cast<DWORD>(watch->poll_ms);
+        // Looked at every poll_ms even while following: Wine delivers no
+        // window events from other processes, so only the look sees titles.
+        ULONGLONG since = GetTickCount64() - last_look;
+        DWORD timeout = since >= static_cast<ULONGLONG>(watch->poll_ms) ? 0 : static_cast<DWORD>(watch->poll_ms - since);
         DWORD woken = MsgWaitForMultipleObjectsEx(1, &watch->stop, timeout, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
         if (woken == WAIT_OBJECT_0 || woken == WAIT_FAILED) break;
-        if (woken == WAIT_TIMEOUT) {
-            due = true;
-            continue;
-        }
         while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-        if (t_window_event) {
+        if (t_window_event || GetTickCount64() - last_look >= static_cast<ULONGLONG>(watch->poll_ms)) {
             t_window_event = false;
             due = true;
         }

@@ -53,6 +53,7 @@ void record(const std::string& line) {
 
 HWND g_main = nullptr;
 int g_renames = 0;
+DWORD g_mapped_at = 0;
 bool g_own_change = false;     // the title being set is our own
 DWORD g_own_title_at = 0;      // when we last named it ourselves
 bool g_own_title_pending = false;
@@ -68,6 +69,7 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
         }
         if (g_renames == 1) {
             record("renamed_to=" + utf8(reinterpret_cast<const wchar_t*>(lparam)));
+            record("renamed_after_ms=" + std::to_string(GetTickCount() - g_mapped_at));
             if (g_linger_ms >= 0) g_exit_at = GetTickCount() + static_cast<DWORD>(g_linger_ms);
         }
     }
@@ -134,11 +136,17 @@ int main() {
     for (;;) {
         DWORD now = GetTickCount();
         if (!g_main && window_ms >= 0 && now - start >= static_cast<DWORD>(window_ms)) {
-            g_main = make_window(own_title, true);
+            // Known as ours before it shows: showing it may already take in
+            // a rename sent from outside.
+            g_main = make_window(own_title, false);
+            ShowWindow(g_main, SW_SHOW);
+            UpdateWindow(g_main);
             mapped_at = GetTickCount();
+            g_mapped_at = mapped_at;
             record("mapped=1");
         }
-        if (g_main && next_retitle < retitles.size() && now - mapped_at >= static_cast<DWORD>(retitles[next_retitle])) {
+        if (g_main && next_retitle < retitles.size() &&
+            static_cast<long>(GetTickCount() - mapped_at) >= retitles[next_retitle]) {
             ++next_retitle;
             g_own_change = true;
             SetWindowTextW(g_main, own_title.c_str());

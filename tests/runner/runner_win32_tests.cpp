@@ -170,7 +170,7 @@ TEST_F(RunnerWin32Test, OurTitleComesBackEachTimeTheEmulatorNamesItsWindow) {
     // Each own title undone exactly once: our own change set off no other.
     std::vector<std::string> restored = record_values("restored_ms");
     EXPECT_EQ(restored.size(), 2u);
-    EXPECT_EQ(record_values("renames"), std::vector<std::string>{"3"});
+    EXPECT_EQ(record_values("renames"), std::vector<std::string>{"3"}) << read_file("record.txt");
     EXPECT_EQ(record_values("title"), std::vector<std::string>{kNewTitle});
     std::string delays;
     for (const std::string& ms : restored) delays += ms + " ms ";
