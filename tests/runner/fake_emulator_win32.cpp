@@ -6,7 +6,8 @@
 //                              command line as received) and one "arg=" line
 //                              per argument; "mapped=1" once its window is
 //                              shown; "renamed_to=" with the first title others
-//                              gave it and "renamed_after_ms=" its delay; "title=" with its final title and
+//                              gave it and "renamed_after_ms=" how long after
+//                              showing; "title=" with its final title and
 //                              "renames=" (title changes made by others) at the end
 //   FAKE_EMULATOR_WINDOW_MS    show a visible titled window after this many ms
 //   FAKE_EMULATOR_TITLE        that window's title (default "PCSX2 Nightly")
