@@ -136,3 +136,26 @@ bool host_window_visible(HostWindow window);
 // Title in UTF-8, cut to fit; "" when it has none.
 void host_window_title(HostWindow window, char* out, size_t cap);
 bool host_set_window_title(HostWindow window, const char* title);
+// The window's class, cut to fit; "" when it has none. X11: the class part of
+// WM_CLASS (the instance name when there is no class part); Win32: the name of
+// its window class.
+void host_window_class(HostWindow window, char* out, size_t cap);
+
+// A thread of its own that calls changed(context) at its start and again after
+// every change that may concern the window it follows: a top-level window that
+// comes, goes, shows or hides, and a change of the followed window's title (on
+// Win32: of any window of process_id; 0 watches every process). changed
+// returns the window it follows, 0 while it has none; until it has one it is
+// also called every poll_ms, since not every desktop tells of each window that
+// becomes visible. On Win32 it is called every poll_ms while it follows one
+// too, since Wine tells nothing of other processes' windows. Windows of other
+// processes may vanish at any moment: the window queries above are safe
+// against that on any thread.
+struct HostWindowWatch {
+    uint64_t handle;  // 0: not running
+};
+bool host_start_window_watch(uint32_t process_id, int poll_ms, HostWindow (*changed)(void* context), void* context,
+                             HostWindowWatch* watch);
+// Tells the watch to stop and returns once its thread has ended, so changed is
+// never called again. Harmless on a watch that is not running.
+void host_stop_window_watch(HostWindowWatch* watch);

@@ -6,11 +6,11 @@
 
 #include "common/text.h"
 #include "host/host.h"
+#include "runner/flatpak.h"
 #include "runner/pcsx2_ini.h"
 
 namespace {
 
-constexpr const char kFlatpakExportName[] = "net.pcsx2.PCSX2";
 // Inside the sandbox XDG_CONFIG_HOME is this folder below the home folder.
 constexpr const char kFlatpakDataFolder[] = ".var/app/net.pcsx2.PCSX2/config/PCSX2";
 constexpr const char kAppImageSuffix[] = ".appimage";
@@ -95,10 +95,6 @@ bool moved_folder(const Pcsx2Ini& ini, const char* data, const char* key, const 
 }
 
 }  // namespace
-
-bool is_flatpak_export(const char* executable) {
-    return executable && strcmp(file_name_of(executable), kFlatpakExportName) == 0;
-}
 
 bool find_pcsx2_data_folder(const char* executable, char* out, size_t cap) {
     if (!out || cap == 0) return false;

@@ -16,9 +16,6 @@ struct Pcsx2Folders {
     char cheats[kPathCapacity];
 };
 
-// The Flatpak's exported launcher (system or per-user export).
-bool is_flatpak_export(const char* executable);
-
 // PCSX2's data folder for the executable. False when none can be named (no
 // home folder, or a path that does not fit).
 bool find_pcsx2_data_folder(const char* executable, char* out, size_t cap);

@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "runner/config_writer.h"
 #include "runner/emulator_paths.h"
+#include "runner/flatpak.h"
 #include "runner/locator.h"
 #include "runner/pcsx2_data.h"
 
@@ -45,10 +46,34 @@ bool visit_window(HostWindow window, void* context) {
     return find_emulator_window(window, static_cast<WindowSearch*>(context));
 }
 
+// Window classes are compared without regard to ASCII case.
+bool same_class(const char* a, const char* b) {
+    for (; *a && *b; ++a, ++b) {
+        char x = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a - 'A' + 'a') : *a;
+        char y = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b - 'A' + 'a') : *b;
+        if (x != y) return false;
+    }
+    return *a == *b;
+}
+
+bool has_emulator_class(HostWindow window) {
+    char name[kWindowTitleCapacity];
+    host_window_class(window, name, sizeof name);
+    for (const char* emulator_class : kEmulatorWindowClasses)
+        if (same_class(name, emulator_class)) return true;
+    return false;
+}
+
+HostWindow keep_emulator_title(void* context) {
+    WindowSearch search = *static_cast<const WindowSearch*>(context);
+    return retitle_emulator_window(&search);
+}
+
 }  // namespace
 
 bool find_emulator_window(HostWindow window, WindowSearch* search) {
-    if (host_window_process_id(window) != search->process_id) return true;
+    if (search->by_class ? !has_emulator_class(window) : host_window_process_id(window) != search->process_id)
+        return true;
     if (!host_window_visible(window)) return true;
     char title[kWindowTitleCapacity];
     host_window_title(window, title, sizeof title);
@@ -57,16 +82,16 @@ bool find_emulator_window(HostWindow window, WindowSearch* search) {
     return false;
 }
 
-void retitle_emulator_window(uint32_t process_id) {
-    for (int attempt = 0; attempt < kRetitleAttempts; ++attempt) {
-        host_pause_ms(kRetitlePauseMs);
-        WindowSearch search = {process_id, 0};
-        host_enum_windows(visit_window, &search);
-        if (search.window != 0) {
-            host_set_window_title(search.window, kGameWindowTitle);
-            return;
-        }
-    }
+HostWindow retitle_emulator_window(WindowSearch* search) {
+    search->window = 0;
+    host_enum_windows(visit_window, search);
+    if (search->window == 0) return 0;
+    // Our own rename comes back as a change too: only a title that is not
+    // ours is set again, so the two never chase each other.
+    char title[kWindowTitleCapacity];
+    host_window_title(search->window, title, sizeof title);
+    if (strcmp(title, kGameWindowTitle) != 0) host_set_window_title(search->window, kGameWindowTitle);
+    return search->window;
 }
 
 int run_game(const LaunchRequest* request) {
@@ -119,10 +144,15 @@ int run_game(const LaunchRequest* request) {
     uint32_t error = 0;
     if (!host_start_process(command, argv, &process, &error)) return report_start_failure(error);
 
-    host_start_thread(retitle_emulator_window, process.pid);
+    // The watch ends with the wait, so a later process that gets the same id
+    // keeps its own titles.
+    WindowSearch search = {process.pid, is_flatpak_export(executable), 0};
+    HostWindowWatch watch = {};
+    host_start_window_watch(search.by_class ? 0 : process.pid, kRetitlePollMs, keep_emulator_title, &search, &watch);
     log_runner_line("Juego iniciado a pantalla completa con cero interfaces intermedias. Esperando sesion...");
 
     uint32_t exit_code = host_wait_process(&process);
+    host_stop_window_watch(&watch);
     log_runner_format("Sesion de Zeltor finalizada. Exit code: %lu", static_cast<unsigned long>(exit_code));
     return 1;
 }

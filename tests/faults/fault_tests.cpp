@@ -453,9 +453,7 @@ TEST_F(fault_launcher, AnEmulatorThatNeverShowsAWindow) {
     EXPECT_EQ(record_value(read_record(path("record.txt")), "title"), "");
 }
 
-// The window shows once the rename attempts (about four seconds) are over, so
-// it normally keeps its own title; on a loaded machine the last attempt may
-// still catch it. Either way the program goes on and renames it at most once.
+// The window is looked for as long as the emulator runs, however late it shows.
 TEST_F(fault_launcher, AWindowAfterFiveSecondsIsWaitedFor) {
     set_up_game();
     on_display();
@@ -468,10 +466,8 @@ TEST_F(fault_launcher, AWindowAfterFiveSecondsIsWaitedFor) {
     EXPECT_TRUE(ended_cleanly(o, {0}));
     Record record = read_record(path("record.txt"));
     EXPECT_FALSE(record_value(record, "mapped").empty());
-    std::string renames = record_value(record, "renames");
-    EXPECT_TRUE(renames == "0" || renames == "1") << renames;
-    std::string title = record_value(record, "title");
-    EXPECT_TRUE(title == "PCSX2 Nightly" || title == "Zeltor: Vornhal (PC Standalone Edition)") << title;
+    EXPECT_EQ(record_value(record, "renames"), "1");
+    EXPECT_EQ(record_value(record, "title"), "Zeltor: Vornhal (PC Standalone Edition)");
 }
 
 // ---- Long image paths with quotes, blanks and non-ASCII letters ---------------------

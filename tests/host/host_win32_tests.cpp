@@ -270,4 +270,51 @@ TEST_F(HostWin32Test, ProcessesThreadsAndExitCodes) {
     EXPECT_NE(error, 0u);
 }
 
+struct Follower {
+    std::atomic<int> calls{0};
+    HostWindow follow = 0;
+};
+HostWindow count_call(void* context) {
+    Follower* follower = static_cast<Follower*>(context);
+    ++follower->calls;
+    return follower->follow;
+}
+
+// Whether it follows a window (then only the stop wakes it) or still looks
+// for one (woken every poll), the stop waits for its thread, and nothing is
+// called after it.
+TEST_F(HostWin32Test, AWindowWatchStopsForGood) {
+    HWND own = CreateWindowExW(0, L"STATIC", L"PCSX2", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 320, 200, nullptr,
+                               nullptr, GetModuleHandleW(nullptr), nullptr);
+    ASSERT_NE(own, nullptr);
+    struct Case {
+        bool follows;
+        int run_ms;
+    } cases[] = {{false, 0}, {false, 300}, {true, 300}};
+    for (const Case& c : cases) {
+        Follower follower;
+        if (c.follows) follower.follow = static_cast<HostWindow>(reinterpret_cast<uintptr_t>(own));
+        HostWindowWatch watch = {};
+        ASSERT_TRUE(host_start_window_watch(GetCurrentProcessId(), 20, count_call, &follower, &watch));
+        if (c.run_ms > 0) host_pause_ms(c.run_ms);
+        host_stop_window_watch(&watch);
+        EXPECT_EQ(watch.handle, 0u);
+        const int calls = follower.calls.load();
+        if (c.run_ms > 0) {
+            EXPECT_GE(calls, 1);
+        }
+        if (!c.follows && c.run_ms > 0) {
+            EXPECT_GE(calls, 3) << "it looks again every poll";
+        }
+        SetWindowTextW(own, L"Zeltor");
+        host_pause_ms(200);
+        EXPECT_EQ(follower.calls.load(), calls);
+        host_stop_window_watch(&watch);  // a second stop does nothing
+    }
+    char name[64];
+    host_window_class(static_cast<HostWindow>(reinterpret_cast<uintptr_t>(own)), name, sizeof name);
+    EXPECT_STREQ(name, "Static");
+    DestroyWindow(own);
+}
+
 }  // namespace

@@ -14,6 +14,17 @@
 //   FAKE_EMULATOR_DECOY        "unmapped" or "untitled": a window of that kind
 //                              shown at once, before the real one
 //   FAKE_EMULATOR_TITLE_AFTER_RENAME  once renamed, set this title itself
+//   FAKE_EMULATOR_RETITLE_MS   comma-separated times (ms after its window
+//                              shows) at which it sets its own title again, as
+//                              PCSX2 does on start, pause and resume; each is
+//                              recorded as "own_title=", and the time until
+//                              others renamed it after that as "restored_ms="
+//   FAKE_EMULATOR_RECREATE_MS  this long after its window shows, destroy it
+//                              and show a new one with its own title
+//                              ("recreated=" with the new window's id)
+//   FAKE_EMULATOR_PID          the process id its windows carry (default its
+//                              own), as inside a sandbox
+//   FAKE_EMULATOR_CLASS        both names of WM_CLASS on its windows
 //   FAKE_EMULATOR_LINGER_MS    once renamed, exit after this many more ms
 //   FAKE_EMULATOR_LIFETIME_MS  exit after this many ms at the latest (default 0)
 //   FAKE_EMULATOR_EXIT_CODE    exit status (default 0)
@@ -32,6 +43,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -65,9 +77,15 @@ Atom atom(Display* d, const char* name) { return XInternAtom(d, name, False); }
 
 Window make_window(Display* d, const char* title) {
     Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 10, 10, 320, 240, 0, 0, 0);
-    unsigned long pid = static_cast<unsigned long>(getpid());
+    unsigned long pid = static_cast<unsigned long>(env_number("FAKE_EMULATOR_PID", getpid()));
     XChangeProperty(d, w, atom(d, "_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(&pid), 1);
+    const char* window_class = env_text("FAKE_EMULATOR_CLASS", "");
+    if (window_class[0]) {
+        std::string names = std::string(window_class) + '\0' + window_class + '\0';
+        XChangeProperty(d, w, XA_WM_CLASS, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(names.data()), static_cast<int>(names.size()));
+    }
     if (title && title[0]) {
         XChangeProperty(d, w, atom(d, "_NET_WM_NAME"), atom(d, "UTF8_STRING"), 8, PropModeReplace,
                         reinterpret_cast<const unsigned char*>(title), static_cast<int>(strlen(title)));
@@ -105,6 +123,19 @@ void wait_events(Display* d, long until_ms) {
     if (left <= 0) return;
     struct pollfd fd = {ConnectionNumber(d), POLLIN, 0};
     poll(&fd, 1, left > INT_MAX ? INT_MAX : static_cast<int>(left));
+}
+
+// "1500,3000" as {1500, 3000}.
+std::vector<long> env_numbers(const char* name) {
+    std::vector<long> values;
+    const char* text = getenv(name);
+    while (text && *text) {
+        char* end = nullptr;
+        values.push_back(strtol(text, &end, 10));
+        if (end == text) break;
+        text = *end == ',' ? end + 1 : end;
+    }
+    return values;
 }
 
 void sleep_until(long until_ms) {
@@ -146,40 +177,73 @@ int main(int argc, char** argv) {
         const char* own_title = env_text("FAKE_EMULATOR_TITLE", "PCSX2 Nightly");
         const char* later_title = env_text("FAKE_EMULATOR_TITLE_AFTER_RENAME", "");
         long linger = env_number("FAKE_EMULATOR_LINGER_MS", -1);
+        const std::vector<long> retitles = env_numbers("FAKE_EMULATOR_RETITLE_MS");
+        const long recreate_ms = env_number("FAKE_EMULATOR_RECREATE_MS", -1);
+        size_t next_retitle = 0;
+        bool recreated = false;
         Window main_window = 0;
+        long mapped_at = 0;
+        long own_title_at = -1;  // waiting for others to rename it since then
         int renames = 0;
         int own_changes_pending = 0;
+        auto show_main_window = [&] {
+            main_window = make_window(d, own_title);
+            // Property changes from here on are someone else's, unless we
+            // make them ourselves below.
+            XSelectInput(d, main_window, PropertyChangeMask);
+            XMapWindow(d, main_window);
+            XSync(d, False);
+        };
         for (;;) {
             long now = now_ms();
             if (now >= deadline) break;
             if (!main_window && window_ms >= 0 && now - start >= window_ms) {
-                main_window = make_window(d, own_title);
-                // Property changes from here on are someone else's, unless we
-                // make them ourselves below.
-                XSelectInput(d, main_window, PropertyChangeMask);
-                XMapWindow(d, main_window);
-                XSync(d, False);
+                show_main_window();
+                mapped_at = now_ms();
                 append_record("mapped=" + std::to_string(main_window) + "\n");
+            }
+            if (main_window && next_retitle < retitles.size() && now >= mapped_at + retitles[next_retitle]) {
+                set_title(d, main_window, own_title);
+                ++own_changes_pending;
+                ++next_retitle;
+                own_title_at = now_ms();
+                append_record(std::string("own_title=") + own_title + "\n");
+            }
+            if (main_window && recreate_ms >= 0 && !recreated && now >= mapped_at + recreate_ms) {
+                XDestroyWindow(d, main_window);
+                show_main_window();
+                recreated = true;
+                own_title_at = now_ms();
+                append_record("recreated=" + std::to_string(main_window) + "\n");
             }
             long until = deadline;
             if (!main_window && window_ms >= 0 && start + window_ms < until) until = start + window_ms;
+            if (main_window && next_retitle < retitles.size() && mapped_at + retitles[next_retitle] < until)
+                until = mapped_at + retitles[next_retitle];
+            if (main_window && recreate_ms >= 0 && !recreated && mapped_at + recreate_ms < until)
+                until = mapped_at + recreate_ms;
             wait_events(d, until);
             while (XPending(d) > 0) {
                 XEvent event;
                 XNextEvent(d, &event);
-                if (event.type != PropertyNotify || event.xproperty.atom != net_wm_name ||
-                    event.xproperty.state != PropertyNewValue)
+                if (event.type != PropertyNotify || event.xproperty.window != main_window ||
+                    event.xproperty.atom != net_wm_name || event.xproperty.state != PropertyNewValue)
                     continue;
                 if (own_changes_pending > 0) {
                     --own_changes_pending;
                     continue;
                 }
                 ++renames;
+                if (own_title_at >= 0) {
+                    append_record("restored_ms=" + std::to_string(now_ms() - own_title_at) + "\n");
+                    own_title_at = -1;
+                }
                 if (renames == 1) {
                     append_record("renamed_to=" + window_title(d, main_window) + "\n");
                     if (later_title[0]) {
                         set_title(d, main_window, later_title);
                         ++own_changes_pending;
+                        own_title_at = now_ms();
                     }
                     if (linger >= 0 && now_ms() + linger < deadline) deadline = now_ms() + linger;
                 }
@@ -190,8 +254,8 @@ int main(int argc, char** argv) {
         while (XPending(d) > 0) {
             XEvent event;
             XNextEvent(d, &event);
-            if (event.type == PropertyNotify && event.xproperty.atom == net_wm_name &&
-                event.xproperty.state == PropertyNewValue) {
+            if (event.type == PropertyNotify && event.xproperty.window == main_window &&
+                event.xproperty.atom == net_wm_name && event.xproperty.state == PropertyNewValue) {
                 if (own_changes_pending > 0)
                     --own_changes_pending;
                 else

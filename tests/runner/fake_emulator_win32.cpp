@@ -6,11 +6,17 @@
 //                              command line as received) and one "arg=" line
 //                              per argument; "mapped=1" once its window is
 //                              shown; "renamed_to=" with the first title others
-//                              gave it; "title=" with its final title at the end
+//                              gave it and "renamed_after_ms=" how long after
+//                              showing; "title=" with its final title and
+//                              "renames=" (title changes made by others) at the end
 //   FAKE_EMULATOR_WINDOW_MS    show a visible titled window after this many ms
 //   FAKE_EMULATOR_TITLE        that window's title (default "PCSX2 Nightly")
 //   FAKE_EMULATOR_DECOY        "unmapped" (hidden) or "untitled": a window of
 //                              that kind created at once, before the real one
+//   FAKE_EMULATOR_RETITLE_MS   comma-separated times (ms after its window
+//                              shows) at which it sets its own title again,
+//                              each recorded as "own_title=", and the time
+//                              until others renamed it after that as "restored_ms="
 //   FAKE_EMULATOR_LINGER_MS    once renamed, exit after this many more ms
 //   FAKE_EMULATOR_LIFETIME_MS  exit after this many ms at the latest
 //   FAKE_EMULATOR_EXIT_CODE    exit code (default 0)
@@ -18,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "host/win32.h"
 #include "tests/support/win32_text.h"
@@ -46,17 +53,41 @@ void record(const std::string& line) {
 }
 
 HWND g_main = nullptr;
-bool g_renamed = false;
+int g_renames = 0;
+DWORD g_mapped_at = 0;
+bool g_own_change = false;     // the title being set is our own
+DWORD g_own_title_at = 0;      // when we last named it ourselves
+bool g_own_title_pending = false;
 DWORD g_exit_at = INFINITE;
 long g_linger_ms = -1;
 
 LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
-    if (message == WM_SETTEXT && window == g_main && !g_renamed) {
-        g_renamed = true;
-        record("renamed_to=" + utf8(reinterpret_cast<const wchar_t*>(lparam)));
-        if (g_linger_ms >= 0) g_exit_at = GetTickCount() + static_cast<DWORD>(g_linger_ms);
+    if (message == WM_SETTEXT && window == g_main && !g_own_change) {
+        ++g_renames;
+        if (g_own_title_pending) {
+            g_own_title_pending = false;
+            record("restored_ms=" + std::to_string(GetTickCount() - g_own_title_at));
+        }
+        if (g_renames == 1) {
+            record("renamed_to=" + utf8(reinterpret_cast<const wchar_t*>(lparam)));
+            record("renamed_after_ms=" + std::to_string(GetTickCount() - g_mapped_at));
+            if (g_linger_ms >= 0) g_exit_at = GetTickCount() + static_cast<DWORD>(g_linger_ms);
+        }
     }
     return DefWindowProcW(window, message, wparam, lparam);
+}
+
+// "1500,3000" as {1500, 3000}.
+std::vector<long> env_numbers(const wchar_t* name) {
+    std::vector<long> values;
+    const wchar_t* text = _wgetenv(name);
+    while (text && *text) {
+        wchar_t* end = nullptr;
+        values.push_back(wcstol(text, &end, 10));
+        if (end == text) break;
+        text = *end == L',' ? end + 1 : end;
+    }
+    return values;
 }
 
 HWND make_window(const std::wstring& title, bool visible) {
@@ -95,6 +126,10 @@ int main() {
     const long window_ms = env_number(L"FAKE_EMULATOR_WINDOW_MS", -1);
     const long lifetime_ms = env_number(L"FAKE_EMULATOR_LIFETIME_MS", 0);
     g_linger_ms = env_number(L"FAKE_EMULATOR_LINGER_MS", -1);
+    const std::vector<long> retitles = env_numbers(L"FAKE_EMULATOR_RETITLE_MS");
+    const std::wstring own_title = wide(env_text(L"FAKE_EMULATOR_TITLE", "PCSX2 Nightly"));
+    size_t next_retitle = 0;
+    DWORD mapped_at = 0;
     const DWORD start = GetTickCount();
     if (lifetime_ms > 0) g_exit_at = start + static_cast<DWORD>(lifetime_ms);
     if (window_ms < 0 && lifetime_ms <= 0) g_exit_at = start;
@@ -102,8 +137,24 @@ int main() {
     for (;;) {
         DWORD now = GetTickCount();
         if (!g_main && window_ms >= 0 && now - start >= static_cast<DWORD>(window_ms)) {
-            g_main = make_window(wide(env_text(L"FAKE_EMULATOR_TITLE", "PCSX2 Nightly")), true);
+            // Known as ours before it shows: showing it may already take in
+            // a rename sent from outside.
+            g_main = make_window(own_title, false);
+            ShowWindow(g_main, SW_SHOW);
+            UpdateWindow(g_main);
+            mapped_at = GetTickCount();
+            g_mapped_at = mapped_at;
             record("mapped=1");
+        }
+        if (g_main && next_retitle < retitles.size() &&
+            static_cast<long>(GetTickCount() - mapped_at) >= retitles[next_retitle]) {
+            ++next_retitle;
+            g_own_change = true;
+            SetWindowTextW(g_main, own_title.c_str());
+            g_own_change = false;
+            g_own_title_at = GetTickCount();
+            g_own_title_pending = true;
+            record("own_title=" + utf8(own_title.c_str()));
         }
         if (g_exit_at != INFINITE && static_cast<long>(now - g_exit_at) >= 0) break;
         MSG msg;
@@ -117,6 +168,7 @@ int main() {
         wchar_t title[256] = {};
         GetWindowTextW(g_main, title, 256);
         record("title=" + utf8(title));
+        record("renames=" + std::to_string(g_renames));
     }
     return static_cast<int>(env_number(L"FAKE_EMULATOR_EXIT_CODE", 0));
 }

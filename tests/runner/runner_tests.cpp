@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/time.h>
+#include <time.h>
 
 #include <cerrno>
 #include <cstring>
@@ -359,21 +362,31 @@ protected:
     bool window_manager() const override { return GetParam().window_manager; }
 };
 
-TEST_P(RunnerRetitleTest, TheProcessWindowIsRenamedOnce) {
+// PCSX2 names its window again on start, pause, resume and game change.
+TEST_P(RunnerRetitleTest, OurTitleComesBackEachTimeTheEmulatorNamesItsWindow) {
     env_.set("FAKE_EMULATOR_WINDOW_MS", "300");
-    // The emulator names its window again after ours: the thread has ended and
-    // does not fight it.
+    // Once right after our rename, then twice seconds later.
     env_.set("FAKE_EMULATOR_TITLE_AFTER_RENAME", "PCSX2 Nightly | Zeltor");
+    env_.set("FAKE_EMULATOR_RETITLE_MS", "1500,3000");
+    env_.set("FAKE_EMULATOR_LIFETIME_MS", "4500");
+    env_.unset("FAKE_EMULATOR_LINGER_MS");
 
     EXPECT_EQ(run(1, "/srv/zeltor.iso"), 1);
 
     Record r = record();
     EXPECT_FALSE(record_value(r, "mapped").empty());
     EXPECT_EQ(record_value(r, "renamed_to"), kGameWindowTitle);
-    EXPECT_EQ(record_value(r, "renames"), "1");
-    EXPECT_EQ(record_value(r, "title"), "PCSX2 Nightly | Zeltor");
+    EXPECT_EQ(record_values(r, "own_title").size(), 2u);
+    // Each of its three own titles was undone exactly once: no more renames
+    // than that, so our own change never set off another.
+    std::vector<std::string> restored = record_values(r, "restored_ms");
+    EXPECT_EQ(restored.size(), 3u);
+    EXPECT_EQ(record_value(r, "renames"), "4");
+    EXPECT_EQ(record_value(r, "title"), kGameWindowTitle);
+    std::string delays;
+    for (const std::string& ms : restored) delays += ms + " ms ";
+    RecordProperty("restored_after", delays);
 }
-
 const ManagerCase kManagerCases[] = {{"BareServer", false}, {"WithWindowManager", true}};
 
 INSTANTIATE_TEST_SUITE_P(Runner, RunnerRetitleTest, ::testing::ValuesIn(kManagerCases),
@@ -408,19 +421,140 @@ const DecoyCase kDecoyCases[] = {{"Unmapped", "unmapped", "PCSX2 hidden"}, {"Unt
 INSTANTIATE_TEST_SUITE_P(Runner, RunnerDecoyTest, ::testing::ValuesIn(kDecoyCases),
                          [](const ::testing::TestParamInfo<DecoyCase>& info) { return info.param.name; });
 
-TEST_F(RunnerWindowTest, AWindowAfterAboutFourSecondsKeepsItsTitle) {
+TEST_F(RunnerWindowTest, AWindowThatShowsAfterSeveralSecondsIsRenamed) {
     env_.set("FAKE_EMULATOR_WINDOW_MS", "5000");
-    env_.set("FAKE_EMULATOR_LIFETIME_MS", "5800");
 
     EXPECT_EQ(run(1, "/srv/zeltor.iso"), 1);
 
     Record r = record();
     EXPECT_FALSE(record_value(r, "mapped").empty());
-    EXPECT_EQ(record_value(r, "title"), "PCSX2 Nightly");
-    EXPECT_EQ(record_value(r, "renames"), "0");
+    EXPECT_EQ(record_value(r, "renamed_to"), kGameWindowTitle);
+    EXPECT_EQ(record_value(r, "title"), kGameWindowTitle);
+    EXPECT_EQ(record_value(r, "renames"), "1");
     EXPECT_EQ(log_messages().back(), kEnded + "0");
 }
 
+// PCSX2 recreates its display window when the renderer or full screen changes.
+TEST_F(RunnerWindowTest, AWindowTheEmulatorShowsInPlaceOfTheOldOneIsRenamed) {
+    env_.set("FAKE_EMULATOR_WINDOW_MS", "300");
+    env_.set("FAKE_EMULATOR_RECREATE_MS", "1200");
+    env_.set("FAKE_EMULATOR_LIFETIME_MS", "3000");
+    env_.unset("FAKE_EMULATOR_LINGER_MS");
+
+    EXPECT_EQ(run(1, "/srv/zeltor.iso"), 1);
+
+    Record r = record();
+    EXPECT_NE(record_value(r, "recreated"), record_value(r, "mapped"));
+    EXPECT_EQ(record_values(r, "restored_ms").size(), 1u);
+    EXPECT_EQ(record_value(r, "renames"), "2");
+    EXPECT_EQ(record_value(r, "title"), kGameWindowTitle);
+}
+
+// Once the wait is over nothing renames windows any more, not even one that
+// carries the ended process's id, as a later process that got that id would.
+TEST_F(RunnerWindowTest, AWindowShownAfterTheRunKeepsItsTitle) {
+    env_.set("FAKE_EMULATOR_WINDOW_MS", "300");
+    EXPECT_EQ(run(1, "/srv/zeltor.iso"), 1);
+    Record first = record();
+    ASSERT_EQ(record_value(first, "renamed_to"), kGameWindowTitle);
+
+    ScopedEnv later;
+    later.set("FAKE_EMULATOR_RECORD", path("later.txt"));
+    later.set("FAKE_EMULATOR_PID", record_value(first, "pid"));
+    later.set("FAKE_EMULATOR_WINDOW_MS", "0");
+    later.set("FAKE_EMULATOR_LIFETIME_MS", "1500");
+    later.unset("FAKE_EMULATOR_LINGER_MS");
+    pid_t next = spawn_program({kFake});
+    ASSERT_NE(next, 0);
+    ASSERT_NE(wait_program(next, 30000), -1);
+    Record r = read_record(path("later.txt"));
+    EXPECT_FALSE(record_value(r, "mapped").empty());
+    EXPECT_EQ(record_value(r, "renames"), "0");
+    EXPECT_EQ(record_value(r, "title"), "PCSX2 Nightly");
+}
+
+// A Flatpak's windows carry the sandbox's process ids: its window is the one
+// with PCSX2's class, whatever id it carries, while a window of another class
+// keeps its title, even with the id the sandbox gave the emulator.
+TEST_F(RunnerWindowTest, TheFlatpakWindowIsKnownByItsClass) {
+    const std::string engine = path("flatpak/exports/bin/net.pcsx2.PCSX2");
+    fs::create_directories(path("flatpak/exports/bin"));
+    fs::copy_file(kFake, engine);
+    use_engine(engine);
+    env_.set("FAKE_EMULATOR_PID", "2");
+    {
+        ScopedEnv bystander_env;
+        bystander_env.set("FAKE_EMULATOR_RECORD", path("bystander.txt"));
+        bystander_env.set("FAKE_EMULATOR_WINDOW_MS", "0");
+        bystander_env.set("FAKE_EMULATOR_TITLE", "Otra ventana");
+        bystander_env.set("FAKE_EMULATOR_CLASS", "Otra");
+        bystander_env.set("FAKE_EMULATOR_LIFETIME_MS", "3000");
+        bystander_env.unset("FAKE_EMULATOR_LINGER_MS");
+        bystander_ = spawn_program({kFake});
+    }
+    ASSERT_NE(bystander_, 0);
+    ASSERT_TRUE(wait_until([&] { return !record_value(read_record(path("bystander.txt")), "mapped").empty(); },
+                           10000));
+    env_.set("FAKE_EMULATOR_CLASS", "pcsx2-qt");
+    env_.set("FAKE_EMULATOR_WINDOW_MS", "300");
+
+    EXPECT_EQ(run(1, "/srv/zeltor.iso"), 1);
+
+    Record r = record();
+    EXPECT_EQ(record_value(r, "arg"), "/srv/zeltor.iso");
+    EXPECT_EQ(record_value(r, "renamed_to"), kGameWindowTitle);
+    EXPECT_EQ(record_value(r, "title"), kGameWindowTitle);
+    int status = wait_program(bystander_, 30000);
+    bystander_ = 0;
+    ASSERT_NE(status, -1);
+    Record other = read_record(path("bystander.txt"));
+    EXPECT_EQ(record_value(other, "renames"), "0");
+    EXPECT_EQ(record_value(other, "title"), "Otra ventana");
+}
+
+// Not a timed check: the figures go to the test's output. The process's CPU
+// time while run_game waits is the watch's, since the waiting thread sleeps;
+// the run without a display (the watch only waits for its stop) is the
+// baseline: writing the configuration and starting the emulator.
+TEST_F(RunnerWindowTest, TheWatchsCpuTimeIsReported) {
+    struct Phase {
+        const char* name;
+        bool display;
+        const char* window_ms;  // nullptr: no window to rename (the watch keeps looking)
+    } phases[] = {{"baseline_no_display", false, nullptr},
+                  {"window_shown", true, "200"},
+                  {"no_window", true, nullptr}};
+    env_.set("FAKE_EMULATOR_LIFETIME_MS", "4000");
+    env_.unset("FAKE_EMULATOR_LINGER_MS");
+    for (const Phase& phase : phases) {
+        if (phase.display) {
+            env_.set("DISPLAY", x_.display());
+        } else {
+            env_.unset("DISPLAY");
+        }
+        if (phase.window_ms) {
+            env_.set("FAKE_EMULATOR_WINDOW_MS", phase.window_ms);
+        } else {
+            env_.unset("FAKE_EMULATOR_WINDOW_MS");
+        }
+        // Without a window of its own the stand-in still shows an untitled one.
+        env_.set("FAKE_EMULATOR_DECOY", phase.display && !phase.window_ms ? "untitled" : "");
+        struct rusage before, after;
+        struct timespec start, end;
+        getrusage(RUSAGE_SELF, &before);
+        clock_gettime(CLOCK_MONOTONIC, &start);
+        EXPECT_EQ(run(1, "/srv/zeltor.iso"), 1);
+        clock_gettime(CLOCK_MONOTONIC, &end);
+        getrusage(RUSAGE_SELF, &after);
+        auto ms = [](const struct timeval& t) { return t.tv_sec * 1000.0 + t.tv_usec / 1000.0; };
+        double cpu = ms(after.ru_utime) - ms(before.ru_utime) + ms(after.ru_stime) - ms(before.ru_stime);
+        double wall = (end.tv_sec - start.tv_sec) * 1000.0 + (end.tv_nsec - start.tv_nsec) / 1e6;
+        char figure[160];
+        snprintf(figure, sizeof figure, "%.1f ms CPU in %.0f ms (%.2f%% of a core)", cpu, wall, 100.0 * cpu / wall);
+        RecordProperty(phase.name, figure);
+        printf("watch CPU, %s: %s\n", phase.name, figure);
+    }
+}
 TEST_F(RunnerWindowTest, AWindowOfAnotherProcessKeepsItsTitle) {
     // Another program with a visible, titled window that is older than the
     // emulator's, so the enumeration meets it first.

@@ -94,7 +94,8 @@ protected:
 
     static constexpr const char* kEnvNames[] = {
         "FAKE_EMULATOR_RECORD",      "FAKE_EMULATOR_WINDOW_MS", "FAKE_EMULATOR_TITLE",    "FAKE_EMULATOR_DECOY",
-        "FAKE_EMULATOR_LIFETIME_MS", "FAKE_EMULATOR_LINGER_MS", "FAKE_EMULATOR_EXIT_CODE"};
+        "FAKE_EMULATOR_LIFETIME_MS", "FAKE_EMULATOR_LINGER_MS", "FAKE_EMULATOR_EXIT_CODE",
+        "FAKE_EMULATOR_RETITLE_MS"};
     const std::string fake = windows_path(FAKE_EMULATOR_PATH);
     Boxes boxes;
 };
@@ -146,14 +147,34 @@ TEST_F(RunnerWin32Test, TheFirstVisibleTitledWindowOfTheProcessIsRenamedOnce) {
     }
 }
 
-TEST_F(RunnerWin32Test, AWindowThatComesAfterTheSearchKeepsItsTitle) {
+TEST_F(RunnerWin32Test, AWindowThatShowsAfterSeveralSecondsIsRenamed) {
     use_engine(fake);
     set_env("FAKE_EMULATOR_WINDOW_MS", "5500");
-    set_env("FAKE_EMULATOR_LIFETIME_MS", "7000");
+    set_env("FAKE_EMULATOR_LINGER_MS", "300");
+    set_env("FAKE_EMULATOR_LIFETIME_MS", "15000");
     EXPECT_EQ(run(1), 1);
     EXPECT_EQ(record_values("mapped"), std::vector<std::string>{"1"});
-    EXPECT_TRUE(record_values("renamed_to").empty());
-    EXPECT_EQ(record_values("title"), std::vector<std::string>{"PCSX2 Nightly"});
+    EXPECT_EQ(record_values("renamed_to"), std::vector<std::string>{kNewTitle});
+    EXPECT_EQ(record_values("title"), std::vector<std::string>{kNewTitle});
+}
+
+// PCSX2 names its window again on start, pause, resume and game change.
+TEST_F(RunnerWin32Test, OurTitleComesBackEachTimeTheEmulatorNamesItsWindow) {
+    use_engine(fake);
+    set_env("FAKE_EMULATOR_WINDOW_MS", "300");
+    set_env("FAKE_EMULATOR_RETITLE_MS", "1500,3000");
+    set_env("FAKE_EMULATOR_LIFETIME_MS", "4500");
+    EXPECT_EQ(run(1), 1);
+    EXPECT_EQ(record_values("renamed_to"), std::vector<std::string>{kNewTitle});
+    EXPECT_EQ(record_values("own_title").size(), 2u);
+    // Each own title undone exactly once: our own change set off no other.
+    std::vector<std::string> restored = record_values("restored_ms");
+    EXPECT_EQ(restored.size(), 2u);
+    EXPECT_EQ(record_values("renames"), std::vector<std::string>{"3"}) << read_file("record.txt");
+    EXPECT_EQ(record_values("title"), std::vector<std::string>{kNewTitle});
+    std::string delays;
+    for (const std::string& ms : restored) delays += ms + " ms ";
+    RecordProperty("restored_after", delays);
 }
 
 TEST_F(RunnerWin32Test, AnEngineThatCannotBeStartedIsReportedWithItsErrorNumber) {

@@ -1,0 +1,308 @@
+// The top-level windows of other programs, on a private X server: queries on
+// windows that vanish, from a watch thread while the main thread goes on with
+// SDL and Xlib as the launcher does, and the watch's stop.
+
+#include <gtest/gtest.h>
+// After GoogleTest: Xlib defines None, Bool and others as macros.
+#include <SDL.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <atomic>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/host.h"
+#include "tests/runner/runner_test_support.h"
+
+namespace {
+
+Atom atom(Display* d, const char* name) { return XInternAtom(d, name, False); }
+
+// A top-level window as another program would show it.
+Window make_window(Display* d, unsigned long pid, const std::string& title, const std::string& names, bool map) {
+    Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 64, 48, 0, 0, 0);
+    XChangeProperty(d, w, atom(d, "_NET_WM_PID"), XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<unsigned char*>(&pid), 1);
+    if (!title.empty()) {
+        XChangeProperty(d, w, atom(d, "_NET_WM_NAME"), atom(d, "UTF8_STRING"), 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(title.data()), static_cast<int>(title.size()));
+    }
+    if (!names.empty()) {
+        XChangeProperty(d, w, XA_WM_CLASS, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(names.data()), static_cast<int>(names.size()));
+    }
+    if (map) XMapWindow(d, w);
+    XSync(d, False);
+    return w;
+}
+
+// Every X error that reaches Xlib's one process-wide handler, with the
+// connection it came from.
+std::mutex g_errors_lock;
+std::vector<Display*> g_error_displays;
+int count_error(Display* d, XErrorEvent*) {
+    std::lock_guard<std::mutex> lock(g_errors_lock);
+    g_error_displays.push_back(d);
+    return 0;
+}
+int swapped_in(Display*, XErrorEvent*) { return 0; }
+
+class HostWindowsTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(x_.start(false)) << x_.error();
+        env_.set("DISPLAY", x_.display());
+        display_ = XOpenDisplay(nullptr);
+        ASSERT_NE(display_, nullptr);
+        std::lock_guard<std::mutex> lock(g_errors_lock);
+        g_error_displays.clear();
+    }
+    void TearDown() override {
+        if (display_) XCloseDisplay(display_);
+        x_.stop();
+    }
+    XServer x_;
+    ScopedEnv env_;
+    Display* display_ = nullptr;
+};
+
+TEST_F(HostWindowsTest, QueriesReadWhatTheWindowCarriesAndNothingOnceItIsGone) {
+    const std::string names = std::string("pcsx2-qt") + '\0' + "PCSX2" + '\0';
+    Window w = make_window(display_, 4321, "PCSX2 v2.2 — Región", names, true);
+    const HostWindow window = static_cast<HostWindow>(w);
+    char text[64];
+
+    EXPECT_EQ(host_window_process_id(window), 4321u);
+    EXPECT_TRUE(host_window_visible(window));
+    host_window_title(window, text, sizeof text);
+    EXPECT_STREQ(text, "PCSX2 v2.2 — Región");
+    host_window_class(window, text, sizeof text);
+    EXPECT_STREQ(text, "PCSX2");
+    // Cut to fit, never inside a character: "—" is three bytes.
+    char small[14];
+    host_window_title(window, small, sizeof small);
+    EXPECT_STREQ(small, "PCSX2 v2.2 ");
+
+    // Without _NET_WM_NAME, the older WM_NAME in Latin-1.
+    XDeleteProperty(display_, w, atom(display_, "_NET_WM_NAME"));
+    XChangeProperty(display_, w, XA_WM_NAME, XA_STRING, 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>("Canci\xf3n"), 7);
+    XSync(display_, False);
+    host_window_title(window, text, sizeof text);
+    EXPECT_STREQ(text, "Canción");
+
+    // Both names are set: UTF-8 in _NET_WM_NAME, Latin-1 in WM_NAME.
+    ASSERT_TRUE(host_set_window_title(window, "Zeltor: Vornhal ñ"));
+    char* wm_name = nullptr;
+    ASSERT_TRUE(XFetchName(display_, w, &wm_name));
+    EXPECT_STREQ(wm_name, "Zeltor: Vornhal \xf1");
+    XFree(wm_name);
+    host_window_title(window, text, sizeof text);
+    EXPECT_STREQ(text, "Zeltor: Vornhal ñ");
+
+    XDestroyWindow(display_, w);
+    XSync(display_, False);
+    EXPECT_EQ(host_window_process_id(window), 0u);
+    EXPECT_FALSE(host_window_visible(window));
+    host_window_title(window, text, sizeof text);
+    EXPECT_STREQ(text, "");
+    host_window_class(window, text, sizeof text);
+    EXPECT_STREQ(text, "");
+    EXPECT_FALSE(host_set_window_title(window, "Zeltor"));
+    std::lock_guard<std::mutex> lock(g_errors_lock);
+    EXPECT_TRUE(g_error_displays.empty());
+}
+
+// What the watch's thread does each time it is woken: every window is looked
+// at and the churning ones are renamed, many of them just as they vanish.
+struct Prober {
+    std::atomic<int> calls{0};
+    std::atomic<int> renamed{0};
+    std::atomic<int> gone{0};  // renames refused: the window had vanished
+};
+bool probe_window(HostWindow window, void* context) {
+    Prober* prober = static_cast<Prober*>(context);
+    char text[256];
+    host_window_class(window, text, sizeof text);
+    if (strcmp(text, "Churn") != 0) return true;
+    host_window_process_id(window);
+    host_window_visible(window);
+    host_window_title(window, text, sizeof text);
+    if (host_set_window_title(window, "Zeltor: Vornhal")) {
+        ++prober->renamed;
+    } else {
+        ++prober->gone;
+    }
+    return true;
+}
+HostWindow probe_all(void* context) {
+    ++static_cast<Prober*>(context)->calls;
+    host_enum_windows(probe_window, context);
+    return 0;
+}
+
+TEST_F(HostWindowsTest, VanishingWindowsQueriedFromTheWatchNeverReachTheProcessWideErrorHandler) {
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    // The launcher's own handler, as the main thread would have it.
+    XErrorHandler before = XSetErrorHandler(count_error);
+
+    std::atomic<bool> churning{true};
+    std::thread churn([&] {
+        Display* d = XOpenDisplay(nullptr);
+        if (!d) return;
+        const std::string names = std::string("churn") + '\0' + "Churn" + '\0';
+        std::vector<Window> shown;
+        while (churning.load()) {
+            shown.push_back(make_window(d, 7, "Ventana efímera", names, true));
+            if (shown.size() > 4) {
+                XDestroyWindow(d, shown.front());
+                shown.erase(shown.begin());
+            }
+        }
+        XCloseDisplay(d);
+    });
+
+    Prober prober;
+    HostWindowWatch watch = {};
+    ASSERT_TRUE(host_start_window_watch(0, 5, probe_all, &prober, &watch));
+
+    // Meanwhile the main thread goes on with SDL windows and with Xlib errors
+    // of its own, swapping handlers around requests as SDL does.
+    int own_errors = 0;
+    for (int round = 0; round < 60 || prober.renamed.load() < 20 || prober.gone.load() < 5; ++round) {
+        SDL_Window* window = SDL_CreateWindow("Zeltor", 0, 0, 64, 48, 0);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        SDL_SetWindowTitle(window, "Zeltor: Vornhal");
+        SDL_PumpEvents();
+        SDL_DestroyWindow(window);
+        XErrorHandler mine = XSetErrorHandler(swapped_in);
+        XSync(display_, False);
+        XSetErrorHandler(mine);
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(display_, 0x1fffff, &attributes)) ++own_errors;
+        XSync(display_, False);
+        if (round > 2000) break;
+    }
+
+    host_stop_window_watch(&watch);
+    churning.store(false);
+    churn.join();
+
+    EXPECT_GT(prober.calls.load(), 10);
+    EXPECT_GE(prober.gone.load(), 5);
+    RecordProperty("renames_of_vanished_windows", prober.gone.load());
+    EXPECT_GE(prober.renamed.load(), 20);
+    EXPECT_GT(own_errors, 0);
+    // The handler is still the main thread's, and every error it saw was one
+    // of the main thread's own connection.
+    EXPECT_EQ(XSetErrorHandler(before), count_error);
+    std::lock_guard<std::mutex> lock(g_errors_lock);
+    EXPECT_EQ(static_cast<int>(g_error_displays.size()), own_errors);
+    for (Display* d : g_error_displays) EXPECT_EQ(d, display_);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+}
+
+struct Follower {
+    std::atomic<int> calls{0};
+    HostWindow follow = 0;
+};
+HostWindow count_call(void* context) {
+    Follower* follower = static_cast<Follower*>(context);
+    ++follower->calls;
+    return follower->follow;
+}
+
+struct StopCase {
+    const char* name;
+    bool follows;     // it follows a window: nothing wakes it but the stop
+    bool display;     // false: no X server to talk to
+    int run_ms;       // how long it runs before the stop
+};
+
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
+
+class HostWindowWatchStopTest : public HostWindowsTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(HostWindowWatchStopTest, TheStopWaitsForTheThreadAndNothingIsCalledAfterIt) {
+    const StopCase& c = GetParam();
+    if (!c.display) env_.set("DISPLAY", ":1999");
+    Follower follower;
+    if (c.follows) follower.follow = static_cast<HostWindow>(make_window(display_, 7, "PCSX2", "", true));
+    HostWindowWatch watch = {};
+    ASSERT_TRUE(host_start_window_watch(0, 20, count_call, &follower, &watch));
+    if (c.run_ms > 0) pause_for_ms(c.run_ms);
+    host_stop_window_watch(&watch);
+    EXPECT_EQ(watch.handle, 0u);
+    const int calls = follower.calls.load();
+
+    // Windows come and go; a stopped watch hears of none of them.
+    for (int i = 0; i < 5; ++i) XDestroyWindow(display_, make_window(display_, 7, "PCSX2", "", true));
+    XSync(display_, False);
+    pause_for_ms(200);
+    EXPECT_EQ(follower.calls.load(), calls);
+    if (c.run_ms > 0 && c.display) {
+        EXPECT_GE(calls, 1);
+    }
+    host_stop_window_watch(&watch);  // a second stop does nothing
+}
+
+const StopCase kStopCases[] = {
+    {"AtOnce", false, true, 0},
+    {"WhileLooking", false, true, 300},
+    {"WhileFollowing", true, true, 300},
+    {"WithoutADisplay", false, false, 300},
+};
+
+INSTANTIATE_TEST_SUITE_P(Host, HostWindowWatchStopTest, ::testing::ValuesIn(kStopCases),
+                         [](const ::testing::TestParamInfo<StopCase>& info) { return info.param.name; });
+
+// The watch hears of a window that comes and of the followed window's new title.
+TEST_F(HostWindowsTest, TheWatchIsCalledWhenAWindowComesAndWhenTheFollowedOneIsRenamed) {
+    struct Seen {
+        std::atomic<int> calls{0};
+        std::atomic<HostWindow> found{0};
+        std::atomic<bool> title_changed{false};
+    } seen;
+    auto changed = [](void* context) -> HostWindow {
+        Seen* s = static_cast<Seen*>(context);
+        ++s->calls;
+        struct Look {
+            HostWindow window = 0;
+        } look;
+        host_enum_windows(
+            [](HostWindow w, void* ctx) {
+                if (host_window_process_id(w) != 4242) return true;
+                static_cast<Look*>(ctx)->window = w;
+                return false;
+            },
+            &look);
+        if (look.window) {
+            char title[64];
+            host_window_title(look.window, title, sizeof title);
+            if (strcmp(title, "Paused") == 0) s->title_changed = true;
+        }
+        s->found = look.window;
+        return look.window;
+    };
+    HostWindowWatch watch = {};
+    // A poll slower than the test: what it sees, it was told of.
+    ASSERT_TRUE(host_start_window_watch(0, 60000, changed, &seen, &watch));
+    ASSERT_TRUE(wait_until([&] { return seen.calls.load() >= 1; }, 10000));
+
+    Window w = make_window(display_, 4242, "PCSX2", "", true);
+    EXPECT_TRUE(wait_until([&] { return seen.found.load() == static_cast<HostWindow>(w); }, 10000));
+    XChangeProperty(display_, w, atom(display_, "_NET_WM_NAME"), atom(display_, "UTF8_STRING"), 8, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>("Paused"), 6);
+    XSync(display_, False);
+    EXPECT_TRUE(wait_until([&] { return seen.title_changed.load(); }, 10000));
+    XDestroyWindow(display_, w);
+    XSync(display_, False);
+    EXPECT_TRUE(wait_until([&] { return seen.found.load() == 0; }, 10000));
+    host_stop_window_watch(&watch);
+}
+
+}  // namespace
