@@ -36,8 +36,8 @@ void load_settings(LauncherSettings* settings, char* path, size_t capacity);
 
 // True when path can stand as the quoted value of a settings.toml line and as
 // the line of disc.cfg: it holds no double quote, which would end the value,
-// and no line break (CR or LF), which would end the line. Such a path is never
-// written to either file. False for null.
+// and no line break (CR or LF), which would end the line. A path holding one
+// is written to neither file. False for null.
 bool path_fits_settings_line(const char* path);
 
 // The value of one engine_path line of settings.toml, read by the rules of
