@@ -256,10 +256,10 @@ TEST_F(HostWin32Test, ThePickerIsTopmostDisablesItsOwnerAndKeepsTheWorkingDirect
     DestroyWindow(owner);
 }
 
-// Whatever the options (the locator's ask for nothing about it), and whether
-// the player opens a file elsewhere or browses elsewhere and cancels, the
-// working directory stays: settings.toml, the log and relative image paths
-// are found where they were.
+// Whatever the options (the locator's leave out OFN_NOCHANGEDIR), and whether
+// the player opens a file elsewhere, browses elsewhere and opens one there, or
+// browses elsewhere and cancels, the working directory stays: settings.toml,
+// the log and relative image paths are found where they were.
 TEST_F(HostWin32Test, TheDialogsLeaveTheWorkingDirectoryWhereItWas) {
     const std::string elsewhere = dir().u8string() + "\\elsewhere\\Región";
     fs::create_directories(fs::u8path(elsewhere));
@@ -275,18 +275,22 @@ TEST_F(HostWin32Test, TheDialogsLeaveTheWorkingDirectoryWhereItWas) {
 
     const HostFileFilter exe_filters[] = {{"Ejecutable del Motor (pcsx2*.exe)", "pcsx2*.exe;*.exe"},
                                           {"Todos los archivos (*.*)", "*.*"}};
+    const char* const locator = "Selecciona el ejecutable 'pcsx2-qt.exe'";
+    const char* const picker = "Selecciona la imagen ISO de Zeltor: Vornhal (PS2)";
+    enum class Way { PickByFullPath, BrowseThenPick, BrowseThenCancel };
     struct Case {
         const char* name;
         const char* title;
         const HostFileFilter* filters;
         uint32_t options;
-        bool pick;  // false: browse to the other folder, then cancel
+        Way way;
     } cases[] = {
-        {"locator, pick", "Selecciona el ejecutable 'pcsx2-qt.exe'", exe_filters, 0x1800, true},
-        {"locator, browse and cancel", "Selecciona el ejecutable 'pcsx2-qt.exe'", exe_filters, 0x1800, false},
-        {"picker, pick", "Selecciona la imagen ISO de Zeltor: Vornhal (PS2)", kImageFilters, 0x00881828, true},
-        {"picker, browse and cancel", "Selecciona la imagen ISO de Zeltor: Vornhal (PS2)", kImageFilters,
-         0x00881828, false},
+        {"locator, pick by full path", locator, exe_filters, 0x1800, Way::PickByFullPath},
+        {"locator, browse and pick", locator, exe_filters, 0x1800, Way::BrowseThenPick},
+        {"locator, browse and cancel", locator, exe_filters, 0x1800, Way::BrowseThenCancel},
+        {"picker, pick by full path", picker, kImageFilters, 0x00881828, Way::PickByFullPath},
+        {"picker, browse and pick", picker, kImageFilters, 0x00881828, Way::BrowseThenPick},
+        {"picker, browse and cancel", picker, kImageFilters, 0x00881828, Way::BrowseThenCancel},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -299,19 +303,18 @@ TEST_F(HostWin32Test, TheDialogsLeaveTheWorkingDirectoryWhereItWas) {
 
         DialogDriver driver;
         driver.title = wide(c.title);
-        if (c.pick) {
-            driver.typed = wide(chosen);
-        } else {
-            driver.browse = wide(elsewhere);
-        }
+        if (c.way != Way::PickByFullPath) driver.browse = wide(elsewhere);
+        if (c.way == Way::PickByFullPath) driver.typed = wide(chosen);
+        if (c.way == Way::BrowseThenPick) driver.typed = L"pcsx2-qt.exe";
+        const bool pick = c.way != Way::BrowseThenCancel;
         std::thread driving(drive_dialog, &driver);
         char out[kPathCapacity] = "untouched";
         const bool picked = host_open_file_dialog(dialog, out, sizeof out);
         driving.join();
         ASSERT_TRUE(driver.seen);
         EXPECT_FALSE(driver.stuck);
-        EXPECT_EQ(picked, c.pick);
-        EXPECT_EQ(std::string(out), c.pick ? chosen : std::string("untouched"));
+        EXPECT_EQ(picked, pick);
+        EXPECT_EQ(std::string(out), pick ? chosen : std::string("untouched"));
 
         EXPECT_EQ(fs::current_path(), before);
         EXPECT_EQ(read_text_file("settings.toml"), "here\n");
