@@ -1,9 +1,11 @@
 // settings.toml and disc.cfg as the launcher loads them (and disc.cfg as the
 // entry reads it). The first input byte picks the file; the rest is its text.
-// A load, save and load again must give the same settings.
+// A load, save and load again must give the same settings, and the save must
+// leave the locator the same engine_path values.
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "app/entry.h"
 #include "common/records.h"
@@ -11,6 +13,24 @@
 #include "settings/settings.h"
 
 namespace {
+
+// The engine_path values settings.toml gives, read as the locator reads it,
+// those a line can hold, one to a line.
+std::string engine_values() {
+    std::string values;
+    FILE* file = fopen(kSettingsFile, "r");
+    if (!file) return values;
+    char line[kSettingsLineCapacity];
+    char value[kPathCapacity];
+    while (fgets(line, sizeof line, file)) {
+        if (read_engine_path(line, value, sizeof value) && path_fits_settings_line(value)) {
+            values += value;
+            values += '\n';
+        }
+    }
+    fclose(file);
+    return values;
+}
 
 int quit_launcher(char*, size_t, LaunchRequest*) { return 1; }
 int no_game(const LaunchRequest*) { return 2; }
@@ -48,7 +68,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
 
+    const std::string engines = engine_values();
     save_settings(&loaded, path);
+    fuzz_check(engine_values() == engines, "a save keeps the engine_path values");
     LauncherSettings again;
     char path_again[kIsoPathCapacity] = "";
     load_settings(&again, path_again, sizeof path_again);

@@ -18,6 +18,17 @@ const HostDialogDouble* g_dialog_double = nullptr;
 
 HWND as_hwnd(HostWindow window) { return reinterpret_cast<HWND>(static_cast<uintptr_t>(window)); }
 
+// Empty when it cannot be read.
+std::wstring working_directory() {
+    DWORD size = GetCurrentDirectoryW(0, nullptr);
+    if (size == 0) return std::wstring();
+    std::wstring folder(size, L'\0');
+    DWORD length = GetCurrentDirectoryW(size, &folder[0]);
+    if (length == 0 || length >= size) return std::wstring();
+    folder.resize(length);
+    return folder;
+}
+
 }  // namespace
 
 // With an Explorer-style dialog the hook belongs to a child dialog inside the
@@ -88,7 +99,13 @@ bool host_open_file_dialog(const HostFileDialog& dialog, char* out, size_t cap) 
     ofn.lpstrTitle = title.c_str();
     ofn.Flags = dialog.options;
     if (picker) ofn.lpfnHook = picker_dialog_hook;
+    // Without OFN_NOCHANGEDIR the dialog leaves the working directory in the
+    // folder the player browsed to, and settings.toml, the log and relative
+    // image paths would follow it there: it is put back whatever the options
+    // and however the dialog closed.
+    const std::wstring working = working_directory();
     BOOL chosen = GetOpenFileNameW(&ofn);
+    if (!working.empty()) SetCurrentDirectoryW(working.c_str());
 
     if (picker && owner) {
         EnableWindow(owner, TRUE);

@@ -11,6 +11,7 @@
 
 #include "host/host.h"
 #include "common/records.h"
+#include "settings/settings.h"
 
 namespace {
 
@@ -70,6 +71,9 @@ bool pick_disc_image(SDL_Window* window, char* out, size_t capacity) {
     }
 
     if (!ok || chosen[0] == '\0') return false;
+    // settings.toml and disc.cfg could not hold the name: taken as a cancel,
+    // so the image in use stays the one that is remembered.
+    if (!path_fits_settings_line(chosen)) return false;
     size_t n = strnlen(chosen, sizeof chosen - 1);
     if (n > capacity - 1) n = capacity - 1;
     memset(out, 0, capacity);

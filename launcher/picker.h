@@ -5,6 +5,7 @@
 
 struct SDL_Window;
 
-// True with the chosen path in out (capacity at least 1); false on cancel,
-// leaving out untouched. window may be null. Blocks until the dialog closes.
+// True with the chosen path in out (capacity at least 1); false on cancel or
+// for a path holding a double quote or a line break, leaving out untouched.
+// window may be null. Blocks until the dialog closes.
 bool pick_disc_image(SDL_Window* window, char* out, size_t capacity);

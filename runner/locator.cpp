@@ -1,7 +1,6 @@
 #include "runner/locator.h"
 
 #include <cstdio>
-#include <cstring>
 
 #include "host/host.h"
 #include "common/records.h"
@@ -9,8 +8,6 @@
 #include "runner/emulator_paths.h"
 
 namespace {
-
-constexpr const char kKey[] = "engine_path";
 
 constexpr const char* kAskTitle = "Zeltor: Localizar Motor Gráfico";
 constexpr const char* kAskText =
@@ -20,8 +17,6 @@ constexpr const char* kAskText =
     "\n"
     "¿Deseas buscar manualmente el archivo 'pcsx2-qt.exe' en tu equipo?";
 constexpr const char* kPickTitle = "Selecciona el ejecutable 'pcsx2-qt.exe'";
-
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
 
 // Step 1: the first engine_path line that names an existing path.
 bool from_settings_file(char* buffer, size_t capacity) {
@@ -64,11 +59,11 @@ bool from_search_path(char* buffer, size_t capacity) {
     return false;
 }
 
-// Remembered for the next game run; lost again when the launcher next saves
-// its settings, which is fine: the player is then simply asked again.
+// Remembered for the next game runs; the launcher's saves of its settings keep
+// the line.
 void remember_pick(const char* path) {
-    char line[kPathCapacity + sizeof kKey + 8];
-    format_text(line, sizeof line, "%s = \"%s\"\n", kKey, path);
+    char line[kPathCapacity + sizeof kEnginePathKey + 8];
+    format_text(line, sizeof line, "%s = \"%s\"\n", kEnginePathKey, path);
     FILE* file = host_fopen(kSettingsFile, "a");
     if (!file) return;
     // Unbuffered, so that a failed write shows here and is not retried at
@@ -91,6 +86,9 @@ bool from_player(char* buffer, size_t capacity) {
     dialog.options = kFileDialogFileMustExist | kFileDialogPathMustExist;
     char picked[kPathCapacity] = "";
     if (!host_open_file_dialog(dialog, picked, sizeof picked) || !picked[0]) return false;
+    // A name the quoted line cannot hold could never be found again, and
+    // written it would end the line early: taken as no pick at all.
+    if (!path_fits_settings_line(picked)) return false;
 
     copy_text(buffer, capacity, picked);
     remember_pick(picked);
@@ -98,30 +96,6 @@ bool from_player(char* buffer, size_t capacity) {
 }
 
 }  // namespace
-
-bool read_engine_path(const char* line, char* value, size_t cap) {
-    if (!line || !value || cap == 0) return false;
-    value[0] = '\0';
-    if (strncmp(line, kKey, sizeof kKey - 1) != 0) return false;
-    const char* p = line + sizeof kKey - 1;
-    while (is_blank(*p)) ++p;
-    if (*p != '=') return false;
-    ++p;
-    while (is_blank(*p)) ++p;
-
-    size_t len = 0;
-    if (*p == '"') {
-        ++p;
-        const char* close = strchr(p, '"');
-        len = close ? static_cast<size_t>(close - p) : strlen(p);
-    } else {
-        while (p[len] && p[len] != ' ' && p[len] != '\t' && p[len] != '\n' && p[len] != '\r') ++len;
-    }
-    if (len == 0 || len >= cap) return false;
-    memcpy(value, p, len);
-    value[len] = '\0';
-    return true;
-}
 
 bool locate_emulator(char* buffer, size_t capacity) {
     if (!buffer || capacity == 0) return false;

@@ -110,7 +110,7 @@ void apply_settings_line(const char* line, LauncherSettings* settings, char* res
 void read_settings_file(LauncherSettings* settings, char* resolved, size_t cap) {
     FILE* file = host_fopen(kSettingsFile, "r");
     if (!file) return;
-    char line[512];
+    char line[kSettingsLineCapacity];
     while (fgets(line, sizeof line, file)) apply_settings_line(line, settings, resolved, cap);
     fclose(file);
 }
@@ -132,6 +132,32 @@ void read_disc_file(char* resolved, size_t cap) {
 // Both files are written to "<name>.tmp" and take their name only once
 // complete, so the player keeps the previous file on a full disk.
 constexpr const char* kReplacementSuffix = ".tmp";
+
+// Blanks around the '=' of an engine_path line, as the locator has always
+// taken them.
+bool is_engine_blank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The engine_path lines of the settings.toml about to be replaced go into the
+// new one, so that a PCSX2 picked by hand stays picked. They are read in the
+// pieces the locator reads, so it finds the same values in the same order,
+// and each is written whole in the form the locator appends. False when the
+// old file exists but cannot be read through: it is then kept.
+bool carry_engine_paths(FILE* out) {
+    FILE* in = host_fopen(kSettingsFile, "r");
+    if (!in) return !host_path_exists(kSettingsFile);
+    char line[kSettingsLineCapacity];
+    char value[kPathCapacity];
+    bool ok = true;
+    while (ok && fgets(line, sizeof line, in)) {
+        if (read_engine_path(line, value, sizeof value) && path_fits_settings_line(value))
+            ok = fprintf(out, "%s = \"%s\"\n", kEnginePathKey, value) > 0;
+    }
+    if (ferror(in)) ok = false;
+    fclose(in);
+    return ok;
+}
 
 }  // namespace
 
@@ -158,8 +184,36 @@ void load_settings(LauncherSettings* settings, char* path, size_t capacity) {
     if (resolved[0] && path && capacity > 0) copy_text(path, capacity, resolved);
 }
 
+bool path_fits_settings_line(const char* path) {
+    return path && !strpbrk(path, "\"\r\n");
+}
+
+bool read_engine_path(const char* line, char* value, size_t cap) {
+    if (!line || !value || cap == 0) return false;
+    value[0] = '\0';
+    if (strncmp(line, kEnginePathKey, sizeof kEnginePathKey - 1) != 0) return false;
+    const char* p = line + sizeof kEnginePathKey - 1;
+    while (is_engine_blank(*p)) ++p;
+    if (*p != '=') return false;
+    ++p;
+    while (is_engine_blank(*p)) ++p;
+
+    size_t len = 0;
+    if (*p == '"') {
+        ++p;
+        const char* close = strchr(p, '"');
+        len = close ? static_cast<size_t>(close - p) : strlen(p);
+    } else {
+        while (p[len] && p[len] != ' ' && p[len] != '\t' && p[len] != '\n' && p[len] != '\r') ++len;
+    }
+    if (len == 0 || len >= cap) return false;
+    memcpy(value, p, len);
+    value[len] = '\0';
+    return true;
+}
+
 void save_settings(const LauncherSettings* settings, const char* path) {
-    bool has_path = path && path[0];
+    bool has_path = path && path[0] && path_fits_settings_line(path);
     FileReplacement replacement;
     if (settings && begin_file_replacement(&replacement, kSettingsFile, kReplacementSuffix)) {
         FILE* file = replacement.file;
@@ -167,6 +221,7 @@ void save_settings(const LauncherSettings* settings, const char* path) {
         for (const SettingKey& k : kSettingKeys)
             ok = ok && fprintf(file, "%s = %d\n", k.key, static_cast<int>(settings->*k.field)) > 0;
         if (has_path) ok = ok && fprintf(file, "iso_path = \"%s\"\n", path) > 0;
+        ok = ok && carry_engine_paths(file);
         finish_file_replacement(&replacement, ok);
     }
     if (has_path && begin_file_replacement(&replacement, kDiscFile, kReplacementSuffix))

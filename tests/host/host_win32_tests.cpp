@@ -154,7 +154,8 @@ TEST_F(HostWin32Test, MessageBoxesShowAccentedTitlesAndAnswerYesOrNo) {
 // looks like, types a path into the file name box and presses Open (or Cancel).
 struct DialogDriver {
     std::wstring title;
-    std::wstring typed;  // empty: cancel
+    std::wstring browse;  // a folder opened first, as a player moves about; empty: none
+    std::wstring typed;   // empty: cancel
     HWND owner = nullptr;
     std::atomic<bool> seen{false};
     bool topmost = false;
@@ -171,6 +172,12 @@ void drive_dialog(DialogDriver* driver) {
         driver->topmost = (GetWindowLongW(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
         if (driver->owner) driver->owner_enabled = IsWindowEnabled(driver->owner) != 0;
         driver->seen = true;
+        if (!driver->browse.empty()) {
+            // A folder in the file name box makes Open show that folder.
+            SetDlgItemTextW(dialog, 0x47c, driver->browse.c_str());
+            PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+            Sleep(500);
+        }
         if (driver->typed.empty()) {
             PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
         } else {
@@ -247,6 +254,78 @@ TEST_F(HostWin32Test, ThePickerIsTopmostDisablesItsOwnerAndKeepsTheWorkingDirect
     EXPECT_STREQ(untouched, "untouched");
     EXPECT_TRUE(IsWindowEnabled(owner));
     DestroyWindow(owner);
+}
+
+// Whatever the options (the locator's leave out OFN_NOCHANGEDIR), and whether
+// the player opens a file elsewhere, browses elsewhere and opens one there, or
+// browses elsewhere and cancels, the working directory stays: settings.toml,
+// the log and relative image paths are found where they were.
+TEST_F(HostWin32Test, TheDialogsLeaveTheWorkingDirectoryWhereItWas) {
+    const std::string elsewhere = dir().u8string() + "\\elsewhere\\Región";
+    fs::create_directories(fs::u8path(elsewhere));
+    const std::string chosen = elsewhere + "\\pcsx2-qt.exe";
+    for (const std::string& name : {chosen, elsewhere + "\\settings.toml"}) {
+        FILE* file = host_fopen(name.c_str(), "w");
+        ASSERT_NE(file, nullptr);
+        fputs("elsewhere\n", file);
+        fclose(file);
+    }
+    write_file("settings.toml", "here\n");
+    const fs::path before = fs::current_path();
+
+    const HostFileFilter exe_filters[] = {{"Ejecutable del Motor (pcsx2*.exe)", "pcsx2*.exe;*.exe"},
+                                          {"Todos los archivos (*.*)", "*.*"}};
+    const char* const locator = "Selecciona el ejecutable 'pcsx2-qt.exe'";
+    const char* const picker = "Selecciona la imagen ISO de Zeltor: Vornhal (PS2)";
+    enum class Way { PickByFullPath, BrowseThenPick, BrowseThenCancel };
+    struct Case {
+        const char* name;
+        const char* title;
+        const HostFileFilter* filters;
+        uint32_t options;
+        Way way;
+    } cases[] = {
+        {"locator, pick by full path", locator, exe_filters, 0x1800, Way::PickByFullPath},
+        {"locator, browse and pick", locator, exe_filters, 0x1800, Way::BrowseThenPick},
+        {"locator, browse and cancel", locator, exe_filters, 0x1800, Way::BrowseThenCancel},
+        {"picker, pick by full path", picker, kImageFilters, 0x00881828, Way::PickByFullPath},
+        {"picker, browse and pick", picker, kImageFilters, 0x00881828, Way::BrowseThenPick},
+        {"picker, browse and cancel", picker, kImageFilters, 0x00881828, Way::BrowseThenCancel},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostFileDialog dialog = {};
+        dialog.title = c.title;
+        dialog.filters = c.filters;
+        dialog.filter_count = 2;
+        dialog.initial_name = "";
+        dialog.options = c.options;
+
+        DialogDriver driver;
+        driver.title = wide(c.title);
+        if (c.way != Way::PickByFullPath) driver.browse = wide(elsewhere);
+        if (c.way == Way::PickByFullPath) driver.typed = wide(chosen);
+        if (c.way == Way::BrowseThenPick) driver.typed = L"pcsx2-qt.exe";
+        const bool pick = c.way != Way::BrowseThenCancel;
+        std::thread driving(drive_dialog, &driver);
+        char out[kPathCapacity] = "untouched";
+        const bool picked = host_open_file_dialog(dialog, out, sizeof out);
+        driving.join();
+        ASSERT_TRUE(driver.seen);
+        EXPECT_FALSE(driver.stuck);
+        EXPECT_EQ(picked, pick);
+        EXPECT_EQ(std::string(out), pick ? chosen : std::string("untouched"));
+
+        EXPECT_EQ(fs::current_path(), before);
+        EXPECT_EQ(read_text_file("settings.toml"), "here\n");
+        FILE* relative = host_fopen("settings.toml", "r");
+        ASSERT_NE(relative, nullptr);
+        char line[32] = "";
+        EXPECT_NE(fgets(line, sizeof line, relative), nullptr);
+        fclose(relative);
+        EXPECT_STREQ(line, "here\n");
+        fs::current_path(before);  // the next case starts from here either way
+    }
 }
 
 std::atomic<uint32_t> g_thread_arg{0};

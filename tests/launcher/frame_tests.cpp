@@ -642,6 +642,21 @@ TEST_F(LauncherPlayTab, CancelledPickChangesNothing) {
     EXPECT_FALSE(host_path_exists("disc.cfg"));
 }
 
+// settings.toml and disc.cfg could not hold such a name: it is taken as a cancel.
+TEST_F(LauncherPlayTab, APickHoldingAQuoteOrALineBreakChangesNothing) {
+    for (const char* answer : {"/games/Zeltor \"PAL\".iso", "/games/Zeltor\n.iso", "/games/Zeltor\r.iso"}) {
+        SCOPED_TRACE(answer);
+        copy_text(state.imagePath, sizeof state.imagePath, "kept.iso");
+        picker.answer = answer;
+        const int calls = picker.calls;
+        click("Examinar...");
+        EXPECT_EQ(picker.calls, calls + 1);
+        EXPECT_STREQ(state.imagePath, "kept.iso");
+        EXPECT_FALSE(host_path_exists("settings.toml"));
+        EXPECT_FALSE(host_path_exists("disc.cfg"));
+    }
+}
+
 TEST_F(LauncherPlayTab, UnusablePickIsKeptAndSavedWithTheWarning) {
     write_file("notes.txt", "not a disc");
     picker.answer = "notes.txt";

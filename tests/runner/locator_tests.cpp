@@ -9,6 +9,7 @@
 #include "common/records.h"
 #include "runner/emulator_paths.h"
 #include "runner/locator.h"
+#include "settings/settings.h"
 #include "tests/runner/runner_test_support.h"
 #include "tests/support/describe.h"
 #include "tests/support/temp_dir.h"
@@ -361,6 +362,59 @@ TEST_F(LocatorTest, APickThatCannotBeWrittenWholeLeavesTheFileAsItWas) {
     // With room again the next pick goes in as one clean line.
     EXPECT_EQ(locate(), picked);
     EXPECT_EQ(read_file("settings.toml"), before + "engine_path = \"" + picked + "\"\n");
+}
+
+// The launcher rewrites settings.toml on every change: the pick stays in it,
+// after the settings, and is still found first without asking.
+TEST_F(LocatorTest, APickSurvivesTheLaunchersSaves) {
+    const std::string picked = path("Mis Juegos/PCSX2 Nightly/pcsx2-qt");
+    make_file(picked, true);
+    write_file("settings.toml", "engine_path = \"stale/pcsx2-qt\"\nfullscreen = 1\n");
+    dialogs_.answer_yes = true;
+    dialogs_.pick = true;
+    dialogs_.picked_path = picked;
+    EXPECT_EQ(locate(), picked);
+
+    LauncherSettings settings = default_settings();
+    for (int save = 0; save < 3; ++save) {
+        settings.render_scale = 2 + save;
+        save_settings(&settings, "/games/Zeltor.iso");
+    }
+    const std::string text = read_file("settings.toml");
+    EXPECT_EQ(text.substr(text.find("iso_path")),
+              "iso_path = \"/games/Zeltor.iso\"\nengine_path = \"stale/pcsx2-qt\"\nengine_path = \"" + picked +
+                  "\"\n");
+
+    dialogs_ = DialogStandIn{};
+    make_file("tools/pcsx2/pcsx2-qt", true);
+    EXPECT_EQ(locate(), picked);
+    EXPECT_TRUE(dialogs_.boxes.empty());
+    EXPECT_TRUE(dialogs_.dialogs.empty());
+}
+
+// A name holding a double quote or a line break (possible on Linux) cannot
+// stand in the quoted line: the pick counts as cancelled and nothing is written.
+TEST_F(LocatorTest, APickTheLineCannotHoldIsRefused) {
+    for (const char* name : {"PCSX2 \"Nightly\"/pcsx2-qt", "PCSX2\nNightly/pcsx2-qt", "PCSX2\rNightly/pcsx2-qt",
+                             "pcsx2-qt\""}) {
+        SCOPED_TRACE(describe_text_or_none(name));
+        const std::string picked = path(name);
+        make_file(picked, true);
+        for (bool had_settings : {false, true}) {
+            if (had_settings) write_file("settings.toml", "fullscreen = 1\n");
+            else fs::remove("settings.toml");
+            dialogs_ = DialogStandIn{};
+            dialogs_.answer_yes = true;
+            dialogs_.pick = true;
+            dialogs_.picked_path = picked;
+            EXPECT_EQ(locate(), "");
+            EXPECT_FALSE(found_);
+            EXPECT_EQ(dialogs_.boxes.size(), 1u);
+            EXPECT_EQ(dialogs_.dialogs.size(), 1u);
+            if (had_settings) EXPECT_EQ(read_file("settings.toml"), "fullscreen = 1\n");
+            else EXPECT_FALSE(fs::exists("settings.toml"));
+        }
+    }
 }
 
 // ---- Capacity ------------------------------------------------------------------------------

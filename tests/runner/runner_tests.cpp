@@ -246,6 +246,27 @@ TEST_F(RunnerTest, NoEmulatorAnywhereShowsTheErrorBox) {
     EXPECT_FALSE(fs::exists(path("config/PCSX2")));
 }
 
+// A picked name the settings line cannot hold is no pick: the game run ends
+// as when the player cancels, with nothing started and nothing remembered.
+TEST_F(RunnerTest, APickTheSettingsLineCannotHoldEndsAsNotFound) {
+    if (!candidates_absent()) GTEST_SKIP() << "PCSX2 is installed on this machine";
+    fs::remove("settings.toml");
+    const std::string picked = path("PCSX2 \"Nightly\"");
+    fs::copy_file(kFake, picked);
+    dialogs_.answer_yes = true;
+    dialogs_.pick = true;
+    dialogs_.picked_path = picked;
+    EXPECT_EQ(run(1, "/srv/zeltor.iso"), 2);
+    EXPECT_EQ(log_messages(), (std::vector<std::string>{kPreparing, kNotFound}));
+    ASSERT_EQ(dialogs_.boxes.size(), 2u);
+    EXPECT_EQ(dialogs_.boxes[0].kind, HostBoxKind::Question);
+    EXPECT_EQ(dialogs_.boxes[1].kind, HostBoxKind::Error);
+    EXPECT_EQ(dialogs_.dialogs.size(), 1u);
+    EXPECT_FALSE(fs::exists("settings.toml"));
+    EXPECT_FALSE(fs::exists(path("record.txt")));
+    EXPECT_FALSE(fs::exists(path("config/PCSX2")));
+}
+
 // ---- Long messages ------------------------------------------------------------------------
 
 TEST_F(RunnerTest, ALogMessageLongerThan511BytesIsCutWhileTheEmulatorGetsEverything) {

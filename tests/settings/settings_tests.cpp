@@ -5,8 +5,10 @@
 #endif
 
 #include <filesystem>
+#include <cstdio>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "settings/settings.h"
 #include "tests/support/describe.h"
@@ -251,11 +253,26 @@ TEST_F(SettingsTest, EmptyPathSaveKeepsTheOlderDiscFile) {
     EXPECT_STREQ(path, "/older.iso");
 }
 
-TEST_F(SettingsTest, EnginePathLinesSurviveLoadsAndVanishWithASave) {
+// The engine_path values of settings.toml as the locator reads them: in pieces
+// of the line buffer, those a line can hold.
+std::vector<std::string> engine_values() {
+    std::vector<std::string> values;
+    FILE* file = fopen("settings.toml", "r");
+    if (!file) return values;
+    char line[kSettingsLineCapacity];
+    char value[kPathCapacity];
+    while (fgets(line, sizeof line, file))
+        if (read_engine_path(line, value, sizeof value) && path_fits_settings_line(value)) values.push_back(value);
+    fclose(file);
+    return values;
+}
+
+TEST_F(SettingsTest, EnginePathLinesSurviveLoadsAndSaves) {
     LauncherSettings s = default_settings();
     s.vsync = 0;
     save_settings(&s, nullptr);
-    std::string with_engine = read_text_file("settings.toml") + "engine_path = \"/opt/pcsx2/pcsx2-qt\"\n";
+    const std::string engine_line = "engine_path = \"/opt/pcsx2/pcsx2-qt\"\n";
+    std::string with_engine = read_text_file("settings.toml") + engine_line;
     write_file("settings.toml", with_engine);
 
     LauncherSettings loaded;
@@ -264,7 +281,117 @@ TEST_F(SettingsTest, EnginePathLinesSurviveLoadsAndVanishWithASave) {
     EXPECT_EQ(read_text_file("settings.toml"), with_engine);
 
     save_settings(&loaded, nullptr);
-    EXPECT_EQ(read_text_file("settings.toml").find("engine_path"), std::string::npos);
+    EXPECT_EQ(read_text_file("settings.toml"), with_engine);
+
+    // Every later save, with other settings and images, keeps it after the rest.
+    std::string expected = kDefaultsFile;
+    expected.replace(expected.find("vsync = 1"), 9, "vsync = 0");
+    for (const char* image : {"/games/one.iso", "/games/two.iso", "/games/two.iso"}) {
+        SCOPED_TRACE(image);
+        loaded.render_scale = loaded.render_scale == 6 ? 3 : 6;
+        save_settings(&loaded, image);
+        std::string now = expected;
+        now.replace(now.find("render_scale = 6"), 16, "render_scale = " + std::to_string(loaded.render_scale));
+        EXPECT_EQ(read_text_file("settings.toml"), now + "iso_path = \"" + image + "\"\n" + engine_line);
+        LauncherSettings again;
+        char path[kPathCapacity] = "";
+        load_settings(&again, path, sizeof path);
+        EXPECT_TRUE(same_settings(again, loaded));
+        EXPECT_STREQ(path, image);
+    }
+    EXPECT_FALSE(fs::exists("settings.toml.tmp"));
+}
+
+struct CarryCase {
+    const char* name;
+    std::string before;   // settings.toml before the save
+    std::string carried;  // the lines after the settings once saved
+};
+
+void PrintTo(const CarryCase& c, std::ostream* os) { *os << c.name; }
+
+class SettingsEngineLineTest : public SettingsTest, public ::testing::WithParamInterface<CarryCase> {};
+
+// The save writes each engine_path value the locator could use as a line of
+// the form the locator appends, in the order it finds them, and nothing else:
+// the locator sees the same values before and after, and a second save
+// changes nothing.
+TEST_P(SettingsEngineLineTest, ASaveKeepsTheValuesTheLocatorUses) {
+    const CarryCase& c = GetParam();
+    write_file("settings.toml", c.before);
+    const std::vector<std::string> before = engine_values();
+    LauncherSettings s = default_settings();
+    save_settings(&s, nullptr);
+    EXPECT_EQ(read_text_file("settings.toml"), kDefaultsFile + c.carried);
+    EXPECT_EQ(engine_values(), before);
+    save_settings(&s, nullptr);
+    EXPECT_EQ(read_text_file("settings.toml"), kDefaultsFile + c.carried);
+}
+
+const CarryCase kCarryCases[] = {
+    {"One", "engine_path = \"/opt/pcsx2/pcsx2-qt\"\n", "engine_path = \"/opt/pcsx2/pcsx2-qt\"\n"},
+    {"SeveralInOrderWithRepeats",
+     "engine_path = \"/b\"\nrender_scale = 2\nengine_path = \"/a\"\niso_path = \"/x.iso\"\nengine_path = \"/b\"\n",
+     "engine_path = \"/b\"\nengine_path = \"/a\"\nengine_path = \"/b\"\n"},
+    {"AnUnquotedValueIsQuoted", "engine_path=/opt/pcsx2 extra\n", "engine_path = \"/opt/pcsx2\"\n"},
+    {"BlanksInsideTheQuotesStay", "engine_path\t=\t\"C:\\Mis Juegos\\pcsx2-qt.exe\"  # mine\n",
+     "engine_path = \"C:\\Mis Juegos\\pcsx2-qt.exe\"\n"},
+    {"WindowsLineEnds", "engine_path = \"/a\"\r\nengine_path = /b\r\n", "engine_path = \"/a\"\nengine_path = \"/b\"\n"},
+    {"UnclosedAtTheEndOfTheFile", "engine_path = \"/opt/p", "engine_path = \"/opt/p\"\n"},
+    {"UnclosedBeforeALineBreakIsDropped", "engine_path = \"/opt/p\nengine_path = \"/q\"\n", "engine_path = \"/q\"\n"},
+    {"AnUnquotedValueHoldingAQuoteIsDropped", "engine_path = /opt/p\"q\"\n", ""},
+    {"LinesTheLocatorPassesOverAreDropped",
+     "  engine_path = \"/a\"\nEngine_Path = \"/b\"\nengine_paths = \"/c\"\nengine_path \"/d\"\n"
+     "engine_path = \"\"\nengine_path =\n# engine_path = \"/e\"\n",
+     ""},
+    {"LongestPathKeptOneLongerDropped",
+     "engine_path = \"/" + std::string(258, 'a') + "\"\nengine_path = \"/" + std::string(259, 'b') + "\"\n",
+     "engine_path = \"/" + std::string(258, 'a') + "\"\n"},
+    {"APieceOfALongLineCountsAsTheLocatorReadsIt", std::string(511, '#') + "engine_path = \"/piece\"\n",
+     "engine_path = \"/piece\"\n"},
+    {"NoEngineLines", "render_scale = 2\niso_path = \"/x.iso\"\n", ""},
+};
+
+INSTANTIATE_TEST_SUITE_P(Save, SettingsEngineLineTest, ::testing::ValuesIn(kCarryCases),
+                         [](const ::testing::TestParamInfo<CarryCase>& info) { return info.param.name; });
+
+// An image path the quoted line (or disc.cfg's one line) cannot hold is saved
+// as no path: settings.toml gets no iso_path line, disc.cfg keeps the image it
+// named, and that is the image the next start takes.
+TEST_F(SettingsTest, AnImagePathALineCannotHoldIsNeverWritten) {
+    const std::string engine_line = "engine_path = \"/opt/pcsx2/pcsx2-qt\"\n";
+    for (const char* refused : {"/games/a\"b.iso", "/games/a\nb.iso", "/games/a\rb.iso", "/games/a\r\nb.iso",
+                                "\"", "\n"}) {
+        SCOPED_TRACE(describe_text_or_none(refused));
+        LauncherSettings s = default_settings();
+        fs::remove("settings.toml");
+        fs::remove("disc.cfg");
+        save_settings(&s, refused);
+        EXPECT_EQ(read_text_file("settings.toml"), kDefaultsFile);
+        EXPECT_FALSE(fs::exists("disc.cfg"));
+
+        save_settings(&s, "/older.iso");
+        write_file("settings.toml", read_text_file("settings.toml") + engine_line);
+        s.render_scale = 2;
+        save_settings(&s, refused);
+        std::string expected = kDefaultsFile;
+        expected.replace(expected.find("render_scale = 6"), 16, "render_scale = 2");
+        EXPECT_EQ(read_text_file("settings.toml"), expected + engine_line);
+        EXPECT_EQ(read_text_file("disc.cfg"), "/older.iso\n");
+        char path[kPathCapacity] = "";
+        LauncherSettings loaded;
+        load_settings(&loaded, path, sizeof path);
+        EXPECT_STREQ(path, "/older.iso");
+        EXPECT_EQ(loaded.render_scale, 2);
+    }
+    // Other characters unusual in a name are written as they are.
+    const char* odd = "/games/Zeltor 'PAL'\t#1 = [v1.0].iso";
+    LauncherSettings s = default_settings();
+    save_settings(&s, odd);
+    EXPECT_EQ(read_text_file("disc.cfg"), std::string(odd) + "\n");
+    char path[kPathCapacity] = "";
+    load_settings(nullptr, path, sizeof path);
+    EXPECT_STREQ(path, odd);
 }
 
 TEST_F(SettingsTest, AFileThatCannotBeWrittenDoesNotStopTheOther) {
