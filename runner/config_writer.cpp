@@ -331,8 +331,8 @@ void rewrite_global_ini(const char* user_folder) {
         bool same = rewritten.length == got && (got == 0 || memcmp(rewritten.data, text, got) == 0);
         FileReplacement replacement;
         if (!same && begin_file_replacement(&replacement, path, kReplacementSuffix))
-            finish_file_replacement(&replacement,
-                                    fwrite(rewritten.data, 1, rewritten.length, replacement.file) == rewritten.length);
+            finish_file_replacement(&replacement, rewritten.length == 0 || fwrite(rewritten.data, 1, rewritten.length,
+                                                                                   replacement.file) == rewritten.length);
     }
     free(rewritten.data);
     free(text);
