@@ -268,11 +268,11 @@ bool write_iso(const std::string& path, IsoImage& image) {
     return write_chunks(path, size, chunks);
 }
 
-bool make_game_iso(const std::string& path, uint64_t file_size) {
+bool make_game_iso(const std::string& path, uint64_t file_size, uint32_t boot_crc) {
     IsoImage image;
     image.volume_id = kGameIsoVolumeId;
 
-    std::string boot = boot_executable(kGameIsoBootEntry, kGameIsoBootSize, kGameIsoBootCrc);
+    std::string boot = boot_executable(kGameIsoBootEntry, kGameIsoBootSize, boot_crc);
     std::string wad(kGameIsoWadSize, '\0');
     for (size_t i = 0; i < wad.size(); ++i) wad[i] = static_cast<char>('A' + i % 26);
 

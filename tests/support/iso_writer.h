@@ -97,8 +97,10 @@ constexpr uint32_t kGameIsoWadSize = 5000;
 // for the game's own executable) and GAME.WAD;1 (kGameIsoWadSize bytes), volume
 // identifier kGameIsoVolumeId. The validator reads it as serial SLES-80417,
 // title "Zeltor: Vornhal". A non-zero file_size pads the image (sparsely) to
-// exactly that many bytes.
-bool make_game_iso(const std::string& path, uint64_t file_size = 0);
+// exactly that many bytes. Another boot_crc makes the image of another release
+// of the game: the same in every byte but the executable's last word.
+bool make_game_iso(const std::string& path, uint64_t file_size = 0,
+                   uint32_t boot_crc = kGameIsoBootCrc);
 
 // A small valid ISO 9660 volume that is no PlayStation 2 disc: one text file,
 // no SYSTEM.CNF, no boot executable. volume_id may be "" (or null).
