@@ -26,6 +26,13 @@ uint32_t read_le32(const unsigned char* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
+// Host order: only ever XORed bytewise, never read as a number.
+uint64_t load64(const unsigned char* p) {
+    uint64_t word;
+    memcpy(&word, p, sizeof word);
+    return word;
+}
+
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
@@ -248,26 +255,25 @@ Kept g_kept;
 
 uint32_t boot_executable_crc(const void* data, size_t size) {
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
-    // Eight bytes at a time in four independent lanes. Byte i of the folded
-    // value is the XOR of every byte at an offset of i modulo 8, in any host
-    // byte order, so its two halves read as little-endian words give the XOR
-    // of the even and of the odd words.
-    uint64_t a = 0, b = 0, c = 0, d = 0;
+    // Eight bytes at a time into eight independent lanes, which compilers
+    // turn into vector XORs. Byte i of the folded value is the XOR of every
+    // byte at an offset of i modulo 8, in any host byte order, so its halves
+    // read as little-endian words are the XOR of the even and of the odd words.
+    uint64_t a0 = 0, a1 = 0, a2 = 0, a3 = 0, a4 = 0, a5 = 0, a6 = 0, a7 = 0;
     size_t i = 0;
-    for (; i + 32 <= size; i += 32) {
-        uint64_t w[4];
-        memcpy(w, bytes + i, sizeof w);
-        a ^= w[0];
-        b ^= w[1];
-        c ^= w[2];
-        d ^= w[3];
+    for (; i + 64 <= size; i += 64) {
+        const unsigned char* p = bytes + i;
+        a0 ^= load64(p);
+        a1 ^= load64(p + 8);
+        a2 ^= load64(p + 16);
+        a3 ^= load64(p + 24);
+        a4 ^= load64(p + 32);
+        a5 ^= load64(p + 40);
+        a6 ^= load64(p + 48);
+        a7 ^= load64(p + 56);
     }
-    uint64_t lanes = a ^ b ^ c ^ d;
-    for (; i + 8 <= size; i += 8) {
-        uint64_t w;
-        memcpy(&w, bytes + i, sizeof w);
-        lanes ^= w;
-    }
+    uint64_t lanes = a0 ^ a1 ^ a2 ^ a3 ^ a4 ^ a5 ^ a6 ^ a7;
+    for (; i + 8 <= size; i += 8) lanes ^= load64(bytes + i);
     unsigned char folded[8];
     memcpy(folded, &lanes, sizeof folded);
     uint32_t crc = read_le32(folded) ^ read_le32(folded + 4);
