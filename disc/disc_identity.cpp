@@ -62,7 +62,8 @@ struct Entry {
 
 struct Scan {
     const DiscReader* reader;
-    unsigned char* buffer;  // kChunkSize bytes
+    unsigned char* buffer;
+    size_t capacity;  // whole sectors, at most kChunkSize
 };
 
 // Looks for name among the records of one sector. Records never cross a
@@ -91,13 +92,13 @@ bool find_in_sector(const unsigned char* sector, const char* name, size_t name_l
     return false;
 }
 
-// Looks for name in a directory, read a chunk at a time; only sectors read
-// whole count. A directory longer than one chunk is searched in its first.
+// Looks for name in a directory, read in one piece; only sectors read whole
+// count. A directory longer than the buffer is searched in its first part.
 bool find_in_directory(const Scan& scan, const Entry& directory, const char* name,
                        size_t name_length, Entry* found) {
     if (directory.length == 0) return false;
     uint64_t bytes = (uint64_t(directory.length) + kSectorSize - 1) / kSectorSize * kSectorSize;
-    if (bytes > kChunkSize) bytes = kChunkSize;
+    if (bytes > scan.capacity) bytes = scan.capacity;
     size_t got = 0;
     disc_reader_read(*scan.reader, uint64_t(directory.extent) * kSectorSize, scan.buffer,
                      static_cast<size_t>(bytes), &got);
@@ -144,7 +145,7 @@ bool find_root(const Scan& scan, Entry* root) {
 
 // The bytes of a file that lies whole inside the image, into the buffer.
 bool read_small_file(const Scan& scan, const Entry& file, size_t* size) {
-    if ((file.flags & kDirectoryFlag) != 0 || file.length > kChunkSize) return false;
+    if ((file.flags & kDirectoryFlag) != 0 || file.length > scan.capacity) return false;
     const uint64_t offset = uint64_t(file.extent) * kSectorSize;
     if (offset + file.length > scan.reader->size) return false;
     size_t got = 0;
@@ -232,10 +233,10 @@ bool executable_crc(const Scan& scan, const Entry& file, uint32_t* crc) {
     uint32_t value = 0;
     for (uint64_t done = 0; done < file.length;) {
         const size_t count = static_cast<size_t>(
-            file.length - done < kChunkSize ? file.length - done : kChunkSize);
+            file.length - done < scan.capacity ? file.length - done : scan.capacity);
         size_t got = 0;
         if (!disc_reader_read(*scan.reader, offset + done, scan.buffer, count, &got)) return false;
-        // Whole chunks hold whole words, so the pieces XOR together.
+        // Pieces of whole sectors hold whole words, so they XOR together.
         value ^= boot_executable_crc(scan.buffer, count);
         done += count;
     }
@@ -308,7 +309,11 @@ bool serial_from_boot2(const char* boot2, char* serial, size_t cap) {
 bool read_disc_identity(const DiscReader& reader, DiscIdentity* identity) {
     if (!identity) return false;
     memset(identity, 0, sizeof *identity);
-    Scan scan{&reader, static_cast<unsigned char*>(malloc(kChunkSize))};
+    // A small image needs no more than its own size.
+    size_t capacity = kChunkSize;
+    if (reader.size < capacity) capacity = static_cast<size_t>(reader.size) / kSectorSize * kSectorSize;
+    if (capacity < kSectorSize) capacity = kSectorSize;
+    Scan scan{&reader, static_cast<unsigned char*>(malloc(capacity)), capacity};
     if (!scan.buffer) return false;
 
     Entry root;

@@ -114,11 +114,11 @@ int main(int argc, char** argv) {
         ok = ok && put_image("wrong_standard.iso", image);
     }
     {
-        // The boot executable one folder down, named with both separators.
+        // The boot executable one folder down.
         IsoImage image;
         IsoEntry cnf;
         cnf.name = "SYSTEM.CNF;1";
-        cnf.content = "BOOT2 = cdrom0:\\BIN/SLES_804.17;1\r\nVER = 1.00\r\n";
+        cnf.content = "BOOT2 = cdrom0:\\BIN\\SLES_804.17;1\r\nVER = 1.00\r\n";
         IsoEntry bin;
         bin.name = "BIN";
         bin.place = false;
