@@ -259,7 +259,10 @@ TEST_F(EntryTest, AnImageWithoutAReadableExecutableIsPlayedWithoutIdentity) {
 // only for a file that changed since.
 TEST_F(EntryTest, PlayUsesTheIdentityKeptSinceStartUpUntilTheFileChanges) {
     ASSERT_TRUE(make_game_iso(path("game.iso")));
+    // Set to what the library reads back (whole seconds on some hosts), so
+    // that setting it again later restores the file's time exactly.
     const std::filesystem::file_time_type written = std::filesystem::last_write_time("game.iso");
+    std::filesystem::last_write_time("game.iso", written);
     // Another release's bytes while the launcher shows, with size and time as before.
     script.in_launcher = [&] {
         ASSERT_TRUE(make_game_iso(path("game.iso"), 0, 0x12345678));

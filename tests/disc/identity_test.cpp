@@ -507,6 +507,9 @@ protected:
         image.entries = {record("SLES_804.17;1", kExeBlock, 6000), file("SYSTEM.CNF;1", kStandardCnf)};
         image.blobs = {at_block(kExeBlock, boot_executable(kEntry, 6000, crc))};
         ASSERT_TRUE(write_iso(path, image));
+        // The time set to what the library reads back (whole seconds on some
+        // hosts), so that setting it back later gives the file the same time.
+        fs::last_write_time(path, fs::last_write_time(path));
     }
     // New executable bytes of the same size in place: the file's size stays.
     void overwrite_executable(const std::string& path, uint32_t crc) {

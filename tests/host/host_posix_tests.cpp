@@ -67,6 +67,9 @@ TEST_F(HostTest, FileStampGivesSizeAndModificationTime) {
     ASSERT_NE(f, nullptr);
     fputs("12345", f);
     fclose(f);
+    // Set to what the library reads back, which may be whole seconds only.
+    const fs::file_time_type written = fs::last_write_time(fs::u8path(file));
+    fs::last_write_time(fs::u8path(file), written);
     HostFileStamp stamp{};
     ASSERT_TRUE(host_file_stamp(file.c_str(), &stamp));
     EXPECT_EQ(stamp.size, 5u);
@@ -74,7 +77,6 @@ TEST_F(HostTest, FileStampGivesSizeAndModificationTime) {
     const int64_t now = int64_t(time(nullptr)) * 1000000000;
     EXPECT_LT(std::llabs(stamp.modified - now), 86400ll * 1000000000);
 
-    const fs::file_time_type written = fs::last_write_time(fs::u8path(file));
     fs::last_write_time(fs::u8path(file), written + std::chrono::seconds(3));
     HostFileStamp touched{};
     ASSERT_TRUE(host_file_stamp(file.c_str(), &touched));
