@@ -7,6 +7,7 @@
 #include "common/log.h"
 #include "common/text.h"
 #include "disc/disc.h"
+#include "disc/disc_identity.h"
 #include "settings/settings.h"  // kDiscFile
 
 namespace {
@@ -58,6 +59,9 @@ int run_entry(int argc, char** argv, const EntryOps& ops) {
     memset(&request, 0, sizeof request);
     DiscInfo disc;
     memset(&disc, 0, sizeof disc);
+    // Reading the whole boot executable is done now, once for the chosen
+    // image, not when the player presses Play.
+    kept_disc_identity(image_path, &request.identity);
 
     Step step = skip_launcher ? Step::Inspect : Step::Show;
     for (;;) {
@@ -86,6 +90,17 @@ int run_entry(int argc, char** argv, const EntryOps& ops) {
                     break;
                 }
                 copy_text(request.iso_path, sizeof request.iso_path, image_path);
+                kept_disc_identity(image_path, &request.identity);
+                if (request.identity.known && request.identity.crc != kGameBootCrc) {
+                    char line[kLogMessageCapacity];
+                    format_text(line, sizeof line,
+                                "Ejecutable de otra version del juego: %s con CRC %08X (se esperaba %08X); "
+                                "no se ofrecen los parches de Zeltor.",
+                                request.identity.serial[0] ? request.identity.serial : "(sin serie)",
+                                static_cast<unsigned>(request.identity.crc),
+                                static_cast<unsigned>(kGameBootCrc));
+                    log_line(line);
+                }
                 step = Step::Run;
                 break;
             }

@@ -4,7 +4,9 @@
 //   - the PCSX2.ini rewrite of a 10 MiB file against a plain copy of it;
 //   - Play to emulator start (locating, configuration writes, spawn) against
 //     spawning the same stand-in emulator bare;
-//   - the settings save after a change against writing its bytes in place.
+//   - the settings save after a change against writing its bytes in place;
+//   - the word XOR ("CRC") of a 4 MiB boot executable, and the disc's whole
+//     identity with it, against a plain read of the executable's bytes.
 
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -20,6 +22,7 @@
 
 #include "host/host.h"
 #include "disc/disc.h"
+#include "disc/disc_identity.h"
 #include "runner/config_writer.h"
 #include "runner/pcsx2_data.h"
 #include "runner/locator.h"
@@ -32,7 +35,24 @@ uint64_t g_fread_bytes = 0;
 
 constexpr uint64_t kSmallImage = 7ull << 20;
 constexpr uint64_t kSparseImage = 4ull << 30;
+constexpr size_t kBigExecutable = 4u << 20;
 const char* const kFake = FAKE_EMULATOR_PATH;
+uint64_t g_big_executable_offset = 0;
+
+// An image whose boot executable is 4 MiB, with the game's value.
+bool make_big_executable_iso(const char* path) {
+    IsoImage image;
+    IsoEntry exe;
+    exe.name = "SLES_804.17;1";
+    exe.content = boot_executable(kGameIsoBootEntry, kBigExecutable, kGameBootCrc);
+    IsoEntry cnf;
+    cnf.name = "SYSTEM.CNF;1";
+    cnf.content = kGameIsoSystemCnf;
+    image.entries = {exe, cnf};
+    if (!write_iso(path, image)) return false;
+    g_big_executable_offset = uint64_t(image.entries[0].extent) * kIsoBlockSize;
+    return true;
+}
 
 // A PCSX2.ini of the given size, already in the rewritten form, so every
 // pass rewrites the same bytes.
@@ -68,6 +88,48 @@ void BM_InspectImage(benchmark::State& state, const char* path) {
 }
 BENCHMARK_CAPTURE(BM_InspectImage, image_7_MiB, "small.iso")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_InspectImage, image_4_GiB_sparse, "sparse.iso")->Unit(benchmark::kMicrosecond);
+
+// The whole identity: descriptor, root, SYSTEM.CNF and the executable read
+// in 1 MiB pieces and XORed.
+void BM_DiscIdentity(benchmark::State& state) {
+    DiscIdentity identity;
+    for (auto _ : state) {
+        bool known = compute_disc_identity("big_exe.iso", &identity);
+        benchmark::DoNotOptimize(known);
+    }
+    if (!identity.known || identity.crc != kGameBootCrc) state.SkipWithError("wrong identity");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBigExecutable));
+}
+BENCHMARK(BM_DiscIdentity)->Unit(benchmark::kMicrosecond);
+
+// The executable's bytes read as the identity reads them, in 1 MiB pieces;
+// with xor, each piece goes through the word XOR (the CRC alone), without,
+// nobody looks at them (the baseline).
+void read_executable(benchmark::State& state, bool xor_words) {
+    static char buffer[1 << 20];
+    uint32_t crc = 0;
+    for (auto _ : state) {
+        FILE* file = fopen("big_exe.iso", "rb");
+        if (!file) return state.SkipWithError("no image");
+        setvbuf(file, nullptr, _IONBF, 0);
+        fseeko(file, static_cast<off_t>(g_big_executable_offset), SEEK_SET);
+        crc = 0;
+        for (size_t done = 0; done < kBigExecutable; done += sizeof buffer) {
+            size_t got = fread(buffer, 1, sizeof buffer, file);
+            if (xor_words) crc ^= boot_executable_crc(buffer, got);
+            benchmark::DoNotOptimize(got);
+        }
+        fclose(file);
+    }
+    if (xor_words && crc != kGameBootCrc) state.SkipWithError("wrong value");
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(kBigExecutable));
+}
+
+void BM_ReadExecutableAndXor(benchmark::State& state) { read_executable(state, true); }
+BENCHMARK(BM_ReadExecutableAndXor)->Unit(benchmark::kMicrosecond);
+
+void BM_ReadExecutableBytes(benchmark::State& state) { read_executable(state, false); }
+BENCHMARK(BM_ReadExecutableBytes)->Unit(benchmark::kMicrosecond);
 
 void BM_RewritePcsx2Ini(benchmark::State& state) {
     for (auto _ : state) rewrite_global_ini("user");
@@ -234,6 +296,7 @@ int main(int argc, char** argv) {
     fprintf(settings, "engine_path = \"%s\"\n", kFake);
     fclose(settings);
     if (!make_game_iso("small.iso", kSmallImage) || !make_game_iso("sparse.iso", kSparseImage) ||
+        !make_big_executable_iso("big_exe.iso") ||
         !make_ini("user/inis/PCSX2.ini", kGlobalIniMaxBytes) ||
         // The emulator's own file for Play: the size a PCSX2 install writes.
         !make_ini("config/PCSX2/inis/PCSX2.ini", 16384)) {
@@ -250,6 +313,10 @@ int main(int argc, char** argv) {
     print_bytes_read("sparse.iso");
     printf("ratio inspection 4 GiB sparse / 7 MiB:           %.2f (goal: 1.00)\n",
            reporter.ratio("BM_InspectImage/image_4_GiB_sparse", "BM_InspectImage/image_7_MiB"));
+    printf("ratio 4 MiB executable's CRC / plain read:       %.2f (goal: at most 1.20)\n",
+           reporter.ratio("BM_ReadExecutableAndXor", "BM_ReadExecutableBytes"));
+    printf("ratio whole identity (4 MiB) / plain read:       %.2f\n",
+           reporter.ratio("BM_DiscIdentity", "BM_ReadExecutableBytes"));
     printf("ratio PCSX2.ini rewrite / plain copy (10 MiB):   %.2f\n",
            reporter.ratio("BM_RewritePcsx2Ini", "BM_CopyPcsx2Ini"));
     printf("ratio Play to emulator start / bare spawn:       %.2f (goal: at most 2.00, nothing changed)\n",

@@ -1,18 +1,17 @@
 #include "disc/disc.h"
 
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "host/host.h"
 #include "common/text.h"
+#include "disc/disc_reader.h"
 
 namespace {
 
 constexpr uint64_t kBlockSize = 2048;
 constexpr uint64_t kMinImageSize = 0x9000;  // eighteen blocks: system area, descriptor, one more
-constexpr int64_t kDescriptorOffset = 16 * 2048;
+constexpr uint64_t kDescriptorOffset = 16 * 2048;
 constexpr uint32_t kMaxRootRead = 0x100000;
 constexpr uint32_t kSystemCnfCapacity = 4096;
 constexpr size_t kElfHeaderSize = 52;
@@ -25,16 +24,9 @@ uint32_t read_le32(const unsigned char* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
-bool read_at(FILE* file, uint64_t offset, void* buffer, size_t count, size_t* got) {
-    *got = 0;
-    if (!host_seek64(file, static_cast<int64_t>(offset), SEEK_SET)) return false;
-    *got = fread(buffer, 1, count, file);
-    return *got == count;
-}
-
-bool fail(DiscInfo* info, FILE* file, const char* status) {
+bool fail(DiscInfo* info, DiscReader* reader, const char* status) {
     copy_text(info->status, sizeof info->status, status);
-    if (file) fclose(file);
+    close_disc_reader(reader);
     return false;
 }
 
@@ -140,13 +132,13 @@ void parse_system_cnf_line(const char* line, size_t length, DiscInfo* info) {
         copy_text(info->video_mode, sizeof info->video_mode, value);
 }
 
-void read_system_cnf(FILE* file, const DirectoryEntry& entry, DiscInfo* info) {
+void read_system_cnf(const DiscReader& reader, const DirectoryEntry& entry, DiscInfo* info) {
     if (!entry.found || entry.extent == 0 || entry.length == 0 ||
         entry.length >= kSystemCnfCapacity)
         return;
     char text[kSystemCnfCapacity];
     size_t got = 0;
-    read_at(file, uint64_t(entry.extent) * kBlockSize, text, entry.length, &got);
+    disc_reader_read(reader, uint64_t(entry.extent) * kBlockSize, text, entry.length, &got);
     text[got] = '\0';
     // Lines break at CR and LF; a run of them is one break, empty lines vanish.
     // A NUL in the file ends the text, as it would for any C string reader.
@@ -160,11 +152,12 @@ void read_system_cnf(FILE* file, const DirectoryEntry& entry, DiscInfo* info) {
     }
 }
 
-void read_boot_header(FILE* file, const DirectoryEntry& entry, DiscInfo* info) {
+void read_boot_header(const DiscReader& reader, const DirectoryEntry& entry, DiscInfo* info) {
     if (!entry.found || entry.extent == 0) return;
     unsigned char header[kElfHeaderSize];
     size_t got = 0;
-    if (!read_at(file, uint64_t(entry.extent) * kBlockSize, header, sizeof header, &got)) return;
+    if (!disc_reader_read(reader, uint64_t(entry.extent) * kBlockSize, header, sizeof header, &got))
+        return;
     if (header[0] != 0x7F || header[1] != 'E' || header[2] != 'L' || header[3] != 'F') return;
     info->boot_size = entry.length;
     info->boot_entry = read_le32(header + 24);
@@ -224,24 +217,19 @@ bool validate_disc_image(const char* path, DiscInfo* info) {
     if (!path || path[0] == '\0' || !info) return false;
     memset(info, 0, sizeof *info);
 
-    FILE* file = host_fopen(path, "rb");
-    if (!file) return fail(info, nullptr, "No se pudo abrir el archivo ISO.");
-    // A few small reads far apart: a stdio buffer would only pull in bytes
-    // around each of them that are never looked at.
-    setvbuf(file, nullptr, _IONBF, 0);
+    DiscReader reader;
+    if (!open_disc_reader(path, &reader)) return fail(info, nullptr, "No se pudo abrir el archivo ISO.");
 
-    int64_t end = -1;
-    if (host_seek64(file, 0, SEEK_END)) end = host_tell64(file);
-    info->image_size = end > 0 ? static_cast<uint64_t>(end) : 0;
+    info->image_size = reader.size;
     if (info->image_size < kMinImageSize)
-        return fail(info, file, "Archivo demasiado pequeño para ser una ISO de PS2.");
+        return fail(info, &reader, "Archivo demasiado pequeño para ser una ISO de PS2.");
 
     unsigned char descriptor[2048];
     size_t got = 0;
-    if (!read_at(file, kDescriptorOffset, descriptor, sizeof descriptor, &got))
-        return fail(info, file, "Error al leer descriptor de volumen ISO 9660.");
+    if (!disc_reader_read(reader, kDescriptorOffset, descriptor, sizeof descriptor, &got))
+        return fail(info, &reader, "Error al leer descriptor de volumen ISO 9660.");
     if (descriptor[0] != 1 || memcmp(descriptor + 1, "CD001", 5) != 0)
-        return fail(info, file, "La imagen no contiene descriptor ISO 9660 estándar.");
+        return fail(info, &reader, "La imagen no contiene descriptor ISO 9660 estándar.");
 
     copy_identifier(info->system_id, sizeof info->system_id, descriptor + 8, 32);
     copy_identifier(info->volume_id, sizeof info->volume_id, descriptor + 40, 32);
@@ -252,19 +240,19 @@ bool validate_disc_image(const char* path, DiscInfo* info) {
     uint32_t read_length = (root_length >= 1 && root_length <= kMaxRootRead) ? root_length : 2048;
 
     unsigned char* root = static_cast<unsigned char*>(malloc(read_length));
-    if (!root) return fail(info, file, "Fallo de memoria al examinar el directorio raíz.");
-    if (!read_at(file, uint64_t(root_extent) * kBlockSize, root, read_length, &got)) {
+    if (!root) return fail(info, &reader, "Fallo de memoria al examinar el directorio raíz.");
+    if (!disc_reader_read(reader, uint64_t(root_extent) * kBlockSize, root, read_length, &got)) {
         free(root);
-        return fail(info, file, "Error al leer directorio raíz de la ISO.");
+        return fail(info, &reader, "Error al leer directorio raíz de la ISO.");
     }
     RootFindings found;
     memset(&found, 0, sizeof found);
     walk_root(root, read_length, info, &found);
     free(root);
 
-    read_system_cnf(file, found.system_cnf, info);
-    read_boot_header(file, found.boot, info);
-    fclose(file);
+    read_system_cnf(reader, found.system_cnf, info);
+    read_boot_header(reader, found.boot, info);
+    close_disc_reader(&reader);
 
     derive_serial(info->boot2, found.boot_name, info);
     derive_title_and_region(path, info);

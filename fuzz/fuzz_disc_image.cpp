@@ -1,8 +1,10 @@
-// The disc image validator on arbitrary image bytes, through a real file.
+// The disc image validator and the disc's identity on arbitrary image bytes,
+// through a real file.
 
 #include <cstring>
 
 #include "disc/disc.h"
+#include "disc/disc_identity.h"
 #include "fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -20,5 +22,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_check(memchr(info.title, '\0', sizeof info.title) != nullptr, "title terminated");
     fuzz_check(valid == (info.valid == 1), "result and valid flag agree");
     fuzz_check(info.image_size == size, "image size is the file size");
+
+    DiscIdentity identity;
+    bool known = compute_disc_identity("image.iso", &identity);
+    fuzz_check(known == (identity.known == 1), "result and known flag agree");
+    fuzz_check(identity.known == 1 || identity.crc == 0, "no value without a read executable");
+    fuzz_check(memchr(identity.serial, '\0', sizeof identity.serial) != nullptr, "serial terminated");
+    // The serial names files: nothing that separates folders or is no name.
+    for (const char* c = identity.serial; *c; ++c)
+        fuzz_check(*c > ' ' && *c <= '~' && strchr("/\\:*?\"<>|", *c) == nullptr,
+                   "serial fits a file name");
+    DiscIdentity again;
+    compute_disc_identity("image.iso", &again);
+    fuzz_check(memcmp(&identity, &again, sizeof identity) == 0, "the same image, the same identity");
     return 0;
 }

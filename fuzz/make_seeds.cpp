@@ -113,6 +113,26 @@ int main(int argc, char** argv) {
         image.standard_id = "CD002";
         ok = ok && put_image("wrong_standard.iso", image);
     }
+    {
+        // The boot executable one folder down.
+        IsoImage image;
+        IsoEntry cnf;
+        cnf.name = "SYSTEM.CNF;1";
+        cnf.content = "BOOT2 = cdrom0:\\BIN\\SLES_804.17;1\r\nVER = 1.00\r\n";
+        IsoEntry bin;
+        bin.name = "BIN";
+        bin.place = false;
+        bin.extent = 40;
+        bin.length = 2048;
+        bin.flags = 2;
+        image.entries = {bin, cnf};
+        const std::string exe = boot_executable(kGameIsoBootEntry, 3000, kGameIsoBootCrc);
+        image.blobs = {{40 * 2048ull, iso_directory_record(std::string(1, '\0'), 40, 2048, 2) +
+                                          iso_directory_record(std::string(1, '\1'), 20, 2048, 2) +
+                                          iso_directory_record("SLES_804.17;1", 42, uint32_t(exe.size()))},
+                       {42 * 2048ull, exe}};
+        ok = ok && put_image("executable_in_folder.iso", image);
+    }
 
     // ---- SYSTEM.CNF texts -------------------------------------------------------
     ok = ok && put("system_cnf", "standard.cnf", kGameIsoSystemCnf);

@@ -19,6 +19,14 @@ HostTime host_time_of_day();
 // True for any existing file or folder.
 bool host_path_exists(const char* path);
 
+// What tells one version of a file from the next without reading it.
+struct HostFileStamp {
+    uint64_t size;
+    int64_t modified;  // last write, in nanoseconds since 1970 (UTC)
+};
+// False when the file or folder cannot be looked at.
+bool host_file_stamp(const char* path, HostFileStamp* stamp);
+
 // Opens a file with a C stdio mode ("r", "w", "a", "rb", ...). Text modes give
 // CR LF on disk where the platform does that.
 FILE* host_fopen(const char* path, const char* mode);

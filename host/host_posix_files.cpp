@@ -59,6 +59,14 @@ bool host_path_exists(const char* path) {
     return path && path[0] && stat(path, &st) == 0;
 }
 
+bool host_file_stamp(const char* path, HostFileStamp* stamp) {
+    struct stat st;
+    if (!path || !path[0] || !stamp || stat(path, &st) != 0) return false;
+    stamp->size = static_cast<uint64_t>(st.st_size);
+    stamp->modified = int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+    return true;
+}
+
 FILE* host_fopen(const char* path, const char* mode) { return path ? fopen(path, mode) : nullptr; }
 
 bool host_seek64(FILE* file, int64_t offset, int whence) {

@@ -28,6 +28,18 @@ bool host_path_exists(const char* path) {
     return GetFileAttributesW(widen(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 
+bool host_file_stamp(const char* path, HostFileStamp* stamp) {
+    if (!path || !path[0] || !stamp) return false;
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(widen(path).c_str(), GetFileExInfoStandard, &data)) return false;
+    stamp->size = (uint64_t(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+    // FILETIME counts 100 ns steps from 1601.
+    const int64_t ticks =
+        int64_t((uint64_t(data.ftLastWriteTime.dwHighDateTime) << 32) | data.ftLastWriteTime.dwLowDateTime);
+    stamp->modified = (ticks - 116444736000000000LL) * 100;
+    return true;
+}
+
 FILE* host_fopen(const char* path, const char* mode) {
     if (!path || !mode) return nullptr;
     return _wfopen(widen(path).c_str(), widen(mode).c_str());

@@ -12,7 +12,6 @@
 
 #include "host/host.h"
 #include "common/text.h"
-#include "disc/disc.h"
 #include "launcher/imgui_backends.h"
 #include "launcher/launcher_state.h"
 #include "settings/settings.h"
@@ -255,8 +254,7 @@ int run_launcher(char* path, size_t capacity, LaunchRequest* request) {
     load_backdrop(state);
     apply_launcher_theme(ImGui::GetStyle(), state.scale);
 
-    memset(&state.disc, 0, sizeof state.disc);
-    if (state.imagePath[0] != '\0') validate_disc_image(state.imagePath, &state.disc);
+    inspect_chosen_image(state);
 
     state.currentPreset = derive_preset_from_settings(state.settings);
     state.currentTab = 0;

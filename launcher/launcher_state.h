@@ -40,6 +40,7 @@ struct LauncherState {
     LauncherSettings settings;
     char imagePath[kPathCapacity];
     DiscInfo disc;
+    DiscIdentity identity;  // of a usable image at imagePath; known 0 otherwise
     bool running;
     int result;  // 0 play, 1 quit
     int currentTab;
@@ -71,6 +72,8 @@ struct LauncherState {
 // height / 1080, kept within 0.8 and 2.5.
 float launcher_scale(int height);
 void apply_launcher_theme(ImGuiStyle& style, float scale);
+// The orange of warnings, on the theme's dark blue.
+ImVec4 launcher_warning_colour();
 void compute_launcher_metrics(float scale, LauncherMetrics* metrics);
 // The five fonts at the state's scale from the bold and the regular font file
 // (null when absent); Dear ImGui's built-in font when there is no body font.
@@ -90,6 +93,9 @@ void draw_left_banner(LauncherState& state);
 
 void draw_right_panel(LauncherState& state);
 void draw_play_tab(LauncherState& state);
+// Inspects the image at imagePath: the validator's record and, for a usable
+// image, its identity (kept for the path, so Play need not read it again).
+void inspect_chosen_image(LauncherState& state);
 void draw_picture_tab(LauncherState& state);
 void draw_controls_tab(LauncherState& state);
 void draw_audio_tab(LauncherState& state);

@@ -5,6 +5,7 @@
 
 #include "common/text.h"
 #include "disc/disc.h"
+#include "disc/disc_identity.h"
 #include "launcher/picker.h"
 #include "launcher/widgets.h"
 
@@ -16,7 +17,7 @@ void pick_sequence(LauncherState& state) {
     memset(chosen, 0, sizeof chosen);
     if (!pick_disc_image(state.window, chosen, sizeof chosen)) return;
     copy_text(state.imagePath, sizeof state.imagePath, chosen);
-    validate_disc_image(state.imagePath, &state.disc);
+    inspect_chosen_image(state);
     save_launcher_settings(state);
 }
 
@@ -52,9 +53,19 @@ void draw_path_row(LauncherState& state) {
                            "[OK] Disco verificado: %s (%s) | %.2f GB | %s", state.disc.title,
                            state.disc.serial, static_cast<double>(state.disc.image_size) / kGiB,
                            video);
+        // Our patches are made for one executable's addresses; another
+        // release of the game does not get them.
+        if (state.identity.known && state.identity.crc != kGameBootCrc) {
+            ImGui::PushStyleColor(ImGuiCol_Text, launcher_warning_colour());
+            ImGui::TextWrapped("[!] Aviso: Otra versión del ejecutable del juego (CRC %08X, se "
+                               "esperaba %08X): los parches de Zeltor no se aplicarán a este disco.",
+                               static_cast<unsigned>(state.identity.crc),
+                               static_cast<unsigned>(kGameBootCrc));
+            ImGui::PopStyleColor(1);
+        }
     } else {
         ImGui::TextColored(
-            ImVec4(1.0f, 0.6f, 0.2f, 1.0f),
+            launcher_warning_colour(),
             "[!] Aviso: Selecciona una imagen de PS2 valida (.iso, .bin, .cso) o pulsa Examinar.");
     }
 }
@@ -152,6 +163,13 @@ void draw_action_buttons(LauncherState& state) {
 }
 
 }  // namespace
+
+void inspect_chosen_image(LauncherState& state) {
+    memset(&state.disc, 0, sizeof state.disc);
+    memset(&state.identity, 0, sizeof state.identity);
+    if (state.imagePath[0] != '\0' && validate_disc_image(state.imagePath, &state.disc))
+        kept_disc_identity(state.imagePath, &state.identity);
+}
 
 void draw_play_tab(LauncherState& state) {
     const LauncherMetrics& m = state.metrics;

@@ -42,6 +42,8 @@ void apply_launcher_theme(ImGuiStyle& style, float scale) {
     c[ImGuiCol_HeaderActive] = ImVec4(0.0f, 0.902f, 0.463f, 0.6f);
 }
 
+ImVec4 launcher_warning_colour() { return ImVec4(1.0f, 0.6f, 0.2f, 1.0f); }
+
 void compute_launcher_metrics(float s, LauncherMetrics* m) {
     m->windowedWidth = 1280.0f * s;
     m->windowedHeight = 720.0f * s;

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <sstream>
@@ -26,6 +28,7 @@ struct Script {
     LauncherSettings launcher_settings;        // written into the request by every launcher call
     std::vector<LaunchRequest> games;          // requests seen by the game run
     std::vector<std::string> box_texts;
+    std::function<void()> in_launcher;         // runs inside every launcher call
 };
 Script* g_script = nullptr;
 
@@ -39,6 +42,7 @@ int next(std::vector<int>& results, int fallback) {
 int fake_launcher(char* path, size_t capacity, LaunchRequest* request) {
     g_script->events.push_back(std::string("launcher(") + path + ")");
     EXPECT_EQ(capacity, kIsoPathCapacity);
+    if (g_script->in_launcher) g_script->in_launcher();
     if (!g_script->launcher_paths.empty()) {
         std::string p = g_script->launcher_paths.front();
         g_script->launcher_paths.erase(g_script->launcher_paths.begin());
@@ -207,6 +211,76 @@ TEST_F(EntryTest, AnyVolumeThatIsNoPlayStationDiscIsStillPlayable) {
     EXPECT_EQ(run({"--no-launcher", "--iso", "other.iso"}), 0);
     EXPECT_EQ(log_lines().at(1),
               "Lanzando ejecucion de juego: DATA_DISC [] | Escala GS: 0x | 60FPS: 0 | Widescreen: 1");
+}
+
+// ---- The disc's identity at Play ----------------------------------------------------------
+
+const char kLaunchGame[] =
+    "Lanzando ejecucion de juego: Zeltor: Vornhal [SLES-80417] | Escala GS: 0x | 60FPS: 0 | Widescreen: 1";
+
+TEST_F(EntryTest, PlayCarriesTheIdentityOfTheGamesExecutable) {
+    ASSERT_TRUE(make_game_iso(path("game.iso")));
+    script.game_results = {2};
+    EXPECT_EQ(run({"--no-launcher", "--iso", "game.iso"}), 0);
+    ASSERT_EQ(script.games.size(), 1u);
+    EXPECT_EQ(script.games[0].identity.known, 1);
+    EXPECT_EQ(script.games[0].identity.crc, kGameBootCrc);
+    EXPECT_STREQ(script.games[0].identity.serial, "SLES-80417");
+    EXPECT_EQ(log_lines(), (std::vector<std::string>{kStart, kLaunchGame, kEnd}));
+}
+
+TEST_F(EntryTest, AnotherReleaseIsPlayedWithItsIdentityAndOneLogLine) {
+    ASSERT_TRUE(make_game_iso(path("other.iso"), 0, 0x12345678));
+    script.game_results = {2};
+    EXPECT_EQ(run({"--no-launcher", "--iso", "other.iso"}), 0);
+    ASSERT_EQ(script.games.size(), 1u);
+    EXPECT_EQ(script.games[0].identity.known, 1);
+    EXPECT_EQ(script.games[0].identity.crc, 0x12345678u);
+    EXPECT_STREQ(script.games[0].identity.serial, "SLES-80417");
+    EXPECT_EQ(log_lines(), (std::vector<std::string>{
+                               kStart,
+                               "Ejecutable de otra version del juego: SLES-80417 con CRC 12345678 (se "
+                               "esperaba 5D0C3A7E); no se ofrecen los parches de Zeltor.",
+                               kLaunchGame, kEnd}));
+}
+
+TEST_F(EntryTest, AnImageWithoutAReadableExecutableIsPlayedWithoutIdentity) {
+    ASSERT_TRUE(make_plain_iso(path("plain.iso"), "DATA_DISC"));
+    script.game_results = {2};
+    EXPECT_EQ(run({"--no-launcher", "--iso", "plain.iso"}), 0);
+    ASSERT_EQ(script.games.size(), 1u);
+    EXPECT_EQ(script.games[0].identity.known, 0);
+    EXPECT_EQ(script.games[0].identity.crc, 0u);
+    EXPECT_STREQ(script.games[0].identity.serial, "");
+    EXPECT_EQ(log_lines().size(), 3u);
+}
+
+// The identity is read once, when the image is chosen; Play reads it again
+// only for a file that changed since.
+TEST_F(EntryTest, PlayUsesTheIdentityKeptSinceStartUpUntilTheFileChanges) {
+    ASSERT_TRUE(make_game_iso(path("game.iso")));
+    // Set to what the library reads back (whole seconds on some hosts), so
+    // that setting it again later restores the file's time exactly.
+    const std::filesystem::file_time_type written = std::filesystem::last_write_time("game.iso");
+    std::filesystem::last_write_time("game.iso", written);
+    // Another release's bytes while the launcher shows, with size and time as before.
+    script.in_launcher = [&] {
+        ASSERT_TRUE(make_game_iso(path("game.iso"), 0, 0x12345678));
+        std::filesystem::last_write_time("game.iso", written);
+    };
+    script.launcher_results = {0, 0};
+    script.game_results = {2, 2};
+    EXPECT_EQ(run({"--iso", "game.iso"}), 0);
+    ASSERT_EQ(script.games.size(), 1u);
+    EXPECT_EQ(script.games[0].identity.crc, kGameBootCrc);
+
+    // Touched while the launcher shows: read again at Play.
+    script.in_launcher = [&] {
+        std::filesystem::last_write_time("game.iso", written + std::chrono::seconds(2));
+    };
+    EXPECT_EQ(run({"--iso", "game.iso"}), 0);
+    ASSERT_EQ(script.games.size(), 2u);
+    EXPECT_EQ(script.games[1].identity.crc, 0x12345678u);
 }
 
 struct ArgsCase {

@@ -8,6 +8,7 @@
 #include <ostream>
 #include <string>
 
+#include "disc/disc_identity.h"
 #include "tests/disc/disc_test_support.h"
 
 namespace fs = std::filesystem;
@@ -153,6 +154,34 @@ TEST_P(disc_mastered, NoSystemCnf) {
     EXPECT_STREQ("SLES-80417", info.serial);
     EXPECT_STREQ("Zeltor: Vornhal", info.title);
     EXPECT_EQ(kBootEntry, info.boot_entry);
+}
+
+// The identity PCSX2 gives these discs: the executable found through the
+// tool's own directory records, in the root or in a folder, read whole.
+TEST_P(disc_mastered, Identity) {
+    lay_out_game("root");
+    ASSERT_TRUE(master("root", "out.iso", "-V ZELTOR -sysid PLAYSTATION -R -J"));
+    DiscIdentity id;
+    EXPECT_TRUE(compute_disc_identity("out.iso", &id));
+    EXPECT_EQ(word_xor(read_file("root/SLES_804.17")), id.crc);
+    EXPECT_STREQ("SLES-80417", id.serial);
+
+    fs::create_directories("nested/BIN");
+    write_file("nested/SYSTEM.CNF", "BOOT2 = cdrom0:\\BIN\\SLUS_209.46;1\r\nVMODE = NTSC\r\n");
+    write_file("nested/BIN/SLUS_209.46", boot_executable(kMasteredEntry, 1234567, 0xA5A5F00Du));
+    write_file("nested/README.TXT", "x");
+    ASSERT_TRUE(master("nested", "nested.iso", "-V OTHER"));
+    EXPECT_TRUE(compute_disc_identity("nested.iso", &id));
+    EXPECT_EQ(0xA5A5F00Du, id.crc);
+    EXPECT_STREQ("SLUS-20946", id.serial);
+
+    // PCSX2 reads the key BOOT2 as written: in lower case it names nothing.
+    fs::create_directories("lower");
+    write_file("lower/system.cnf", "boot2 = cdrom0:\\SLUS_209.46;1\r\n");
+    write_file("lower/slus_209.46", boot_executable(kMasteredEntry, 4096, 0x12345678u));
+    ASSERT_TRUE(master("lower", "lower.iso", "-V OTHER -iso-level 2 -allow-lowercase"));
+    EXPECT_FALSE(compute_disc_identity("lower.iso", &id));
+    EXPECT_STREQ("", id.serial);
 }
 
 TEST_P(disc_mastered, DataDisc) {

@@ -620,6 +620,37 @@ TEST_F(LauncherPlayTab, PlayWithoutDiscOpensThePickerAndANextPressPlays) {
     EXPECT_EQ(state.result, 0);
 }
 
+// Our patches fit one executable: a picked image of another release says so
+// under the verified line, in the warning colour; the game's own image does not.
+TEST_F(LauncherPlayTab, AnotherReleaseIsWarnedOfUnderTheVerifiedLine) {
+    const std::string line =
+        "[!] Aviso: Otra versión del ejecutable del juego (CRC 12345678, se esperaba 5D0C3A7E): "
+        "los parches de Zeltor no se aplicarán a este disco.";
+    const ImU32 warning = packed(1.0f, 0.6f, 0.2f);
+    const struct {
+        const char* image;
+        uint32_t crc;
+        bool warned;
+    } cases[] = {{"game.iso", kGameBootCrc, false}, {"other.iso", 0x12345678, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.image);
+        ASSERT_TRUE(make_game_iso(c.image, 0, c.crc));
+        picker.answer = c.image;
+        click("Examinar...");
+        EXPECT_EQ(state.identity.known, 1);
+        EXPECT_EQ(state.identity.crc, c.crc);
+        frame();
+        EXPECT_NE(texts().find("[OK] Disco verificado: Zeltor: Vornhal (SLES-80417)"),
+                  std::string::npos);
+        EXPECT_EQ(texts().find(line) != std::string::npos, c.warned) << texts();
+        const ImVec2 screen(1920.0f, 1080.0f);
+        const int orange = count_vertices(warning, ImVec2(0.0f, 0.0f), screen);
+        EXPECT_EQ(orange > 0, c.warned);
+        // All of it below the path field and its verified line.
+        EXPECT_EQ(count_vertices(warning, ImVec2(0.0f, item("##iso_path").max.y), screen), orange);
+    }
+}
+
 TEST_F(LauncherPlayTab, PickerIsAskedForDiscImagesWithTheLauncherAsOwner) {
     click("Examinar...");
     ASSERT_EQ(picker.calls, 1);

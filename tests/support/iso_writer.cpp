@@ -176,6 +176,27 @@ std::string elf_header(uint32_t entry_point) {
     return h;
 }
 
+uint32_t word_xor(const std::string& bytes) {
+    uint32_t value = 0;
+    for (size_t i = 0; i + 4 <= bytes.size(); i += 4) {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data()) + i;
+        value ^= uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    }
+    return value;
+}
+
+std::string boot_executable(uint32_t entry_point, size_t size, uint32_t crc) {
+    std::string boot = elf_header(entry_point);
+    boot.resize(std::max<size_t>(size, 52), '\0');
+    // Filler that is not all zero, so a reader that skips or repeats a piece
+    // of the file gets another value.
+    for (size_t i = 52; i < boot.size(); ++i) boot[i] = static_cast<char>((i * 131 + 7) & 0xFF);
+    const size_t last_word = (boot.size() / 4 - 1) * 4;
+    put_le32(boot, last_word, 0);
+    put_le32(boot, last_word, word_xor(boot) ^ crc);
+    return boot;
+}
+
 bool write_iso(const std::string& path, IsoImage& image) {
     uint32_t next_block = 17;
     uint32_t terminator_block = 0;
@@ -247,12 +268,11 @@ bool write_iso(const std::string& path, IsoImage& image) {
     return write_chunks(path, size, chunks);
 }
 
-bool make_game_iso(const std::string& path, uint64_t file_size) {
+bool make_game_iso(const std::string& path, uint64_t file_size, uint32_t boot_crc) {
     IsoImage image;
     image.volume_id = kGameIsoVolumeId;
 
-    std::string boot = elf_header(kGameIsoBootEntry);
-    boot.resize(kGameIsoBootSize, '\0');
+    std::string boot = boot_executable(kGameIsoBootEntry, kGameIsoBootSize, boot_crc);
     std::string wad(kGameIsoWadSize, '\0');
     for (size_t i = 0; i < wad.size(); ++i) wad[i] = static_cast<char>('A' + i % 26);
 

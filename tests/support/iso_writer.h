@@ -9,9 +9,12 @@
 // the next block on. Files are written sparsely: a large file_size costs no
 // disk space beyond the structures.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "common/records.h"
 
 constexpr uint32_t kIsoBlockSize = 2048;
 
@@ -67,6 +70,16 @@ std::string iso_directory_record(const std::string& name, uint32_t extent, uint3
 // A 52-byte little-endian MIPS ELF32 executable header with the given entry point.
 std::string elf_header(uint32_t entry_point);
 
+// XOR of the little-endian 32-bit words of bytes, 1 to 3 trailing bytes left
+// out: the value PCSX2 names a boot executable by. Word by word, plainly, as a
+// reference for the program's own.
+uint32_t word_xor(const std::string& bytes);
+
+// A boot executable of size bytes (at least 52): the ELF header with the given
+// entry point, then filler, whose last whole word is chosen so that word_xor
+// of the whole is crc.
+std::string boot_executable(uint32_t entry_point, size_t size, uint32_t crc);
+
 // ---- Ready-made images for other suites --------------------------------------
 
 // What make_game_iso puts on its disc.
@@ -75,15 +88,19 @@ constexpr const char* kGameIsoSystemCnf =
     "BOOT2 = cdrom0:\\SLES_804.17;1\r\nVER = 1.00\r\nVMODE = PAL\r\n";
 constexpr uint32_t kGameIsoBootEntry = 0x00100008;
 constexpr uint32_t kGameIsoBootSize = 4096;
+constexpr uint32_t kGameIsoBootCrc = kGameBootCrc;
 constexpr uint32_t kGameIsoWadSize = 5000;
 
 // A small valid image of the supported game: SYSTEM.CNF;1 (kGameIsoSystemCnf),
 // the boot executable SLES_804.17;1 (ELF header, entry kGameIsoBootEntry,
-// kGameIsoBootSize bytes) and GAME.WAD;1 (kGameIsoWadSize bytes), volume
+// kGameIsoBootSize bytes, word XOR kGameIsoBootCrc, so PCSX2 would take it
+// for the game's own executable) and GAME.WAD;1 (kGameIsoWadSize bytes), volume
 // identifier kGameIsoVolumeId. The validator reads it as serial SLES-80417,
 // title "Zeltor: Vornhal". A non-zero file_size pads the image (sparsely) to
-// exactly that many bytes.
-bool make_game_iso(const std::string& path, uint64_t file_size = 0);
+// exactly that many bytes. Another boot_crc makes the image of another release
+// of the game: the same in every byte but the executable's last word.
+bool make_game_iso(const std::string& path, uint64_t file_size = 0,
+                   uint32_t boot_crc = kGameIsoBootCrc);
 
 // A small valid ISO 9660 volume that is no PlayStation 2 disc: one text file,
 // no SYSTEM.CNF, no boot executable. volume_id may be "" (or null).
