@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "host/file_replace.h"
 #include "host/host.h"
@@ -144,17 +145,19 @@ bool is_engine_blank(char c) {
 // pieces the locator reads, so it finds the same values in the same order,
 // and each is written whole in the form the locator appends. False when the
 // old file exists but cannot be read through: it is then kept.
-bool carry_engine_paths(FILE* out) {
+bool carry_engine_paths(std::string* out) {
     FILE* in = host_fopen(kSettingsFile, "r");
     if (!in) return !host_path_exists(kSettingsFile);
     char line[kSettingsLineCapacity];
     char value[kPathCapacity];
-    bool ok = true;
-    while (ok && fgets(line, sizeof line, in)) {
-        if (read_engine_path(line, value, sizeof value) && path_fits_settings_line(value))
-            ok = fprintf(out, "%s = \"%s\"\n", kEnginePathKey, value) > 0;
+    char kept[kPathCapacity + sizeof kEnginePathKey + 8];
+    while (fgets(line, sizeof line, in)) {
+        if (read_engine_path(line, value, sizeof value) && path_fits_settings_line(value)) {
+            snprintf(kept, sizeof kept, "%s = \"%s\"\n", kEnginePathKey, value);
+            out->append(kept);
+        }
     }
-    if (ferror(in)) ok = false;
+    bool ok = !ferror(in);
     fclose(in);
     return ok;
 }
@@ -214,16 +217,20 @@ bool read_engine_path(const char* line, char* value, size_t cap) {
 
 void save_settings(const LauncherSettings* settings, const char* path) {
     bool has_path = path && path[0] && path_fits_settings_line(path);
-    FileReplacement replacement;
-    if (settings && begin_file_replacement(&replacement, kSettingsFile, kReplacementSuffix)) {
-        FILE* file = replacement.file;
-        bool ok = fprintf(file, "%s\n", kSettingsComment) > 0;
-        for (const SettingKey& k : kSettingKeys)
-            ok = ok && fprintf(file, "%s = %d\n", k.key, static_cast<int>(settings->*k.field)) > 0;
-        if (has_path) ok = ok && fprintf(file, "iso_path = \"%s\"\n", path) > 0;
-        ok = ok && carry_engine_paths(file);
-        finish_file_replacement(&replacement, ok);
+    // Whole texts first: a file that already holds its text is left as it is,
+    // so a save after which nothing changed costs no flush.
+    if (settings) {
+        std::string text = std::string(kSettingsComment) + "\n";
+        char line[64];
+        for (const SettingKey& k : kSettingKeys) {
+            snprintf(line, sizeof line, "%s = %d\n", k.key, static_cast<int>(settings->*k.field));
+            text += line;
+        }
+        if (has_path) text += std::string("iso_path = \"") + path + "\"\n";
+        if (carry_engine_paths(&text)) replace_file_contents(kSettingsFile, text.data(), text.size(), kReplacementSuffix);
     }
-    if (has_path && begin_file_replacement(&replacement, kDiscFile, kReplacementSuffix))
-        finish_file_replacement(&replacement, fprintf(replacement.file, "%s\n", path) > 0);
+    if (has_path) {
+        const std::string text = std::string(path) + "\n";
+        replace_file_contents(kDiscFile, text.data(), text.size(), kReplacementSuffix);
+    }
 }

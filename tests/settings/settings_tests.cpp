@@ -4,6 +4,8 @@
 #include "tests/support/posix_test.h"
 #endif
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <cstdio>
 #include <ostream>
@@ -241,6 +243,31 @@ TEST_F(SettingsTest, SaveWritesTheExactFileAndRoundTrips) {
     EXPECT_TRUE(same_settings(loaded, s));
     EXPECT_STREQ(path, "/games/Zeltor - Vornhal.iso");
 }
+
+#ifndef _WIN32
+// A save after which nothing changed writes nothing: both files keep their
+// inode (a replacement brings a new one) and no temporary file is made.
+TEST_F(SettingsTest, ASaveOfTheSameSettingsTouchesNoFile) {
+    LauncherSettings settings = default_settings();
+    save_settings(&settings, "game.iso");
+    struct stat toml_before, disc_before;
+    ASSERT_EQ(stat("settings.toml", &toml_before), 0);
+    ASSERT_EQ(stat("disc.cfg", &disc_before), 0);
+    save_settings(&settings, "game.iso");
+    struct stat toml_after, disc_after;
+    ASSERT_EQ(stat("settings.toml", &toml_after), 0);
+    ASSERT_EQ(stat("disc.cfg", &disc_after), 0);
+    EXPECT_EQ(toml_after.st_ino, toml_before.st_ino);
+    EXPECT_EQ(disc_after.st_ino, disc_before.st_ino);
+
+    settings.vsync = 0;
+    save_settings(&settings, "game.iso");
+    ASSERT_EQ(stat("settings.toml", &toml_after), 0);
+    EXPECT_NE(toml_after.st_ino, toml_before.st_ino);
+    EXPECT_NE(read_file("settings.toml").find("vsync = 0\n"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists("settings.toml.tmp"));
+}
+#endif
 
 TEST_F(SettingsTest, EmptyPathSaveKeepsTheOlderDiscFile) {
     LauncherSettings s = default_settings();
