@@ -361,6 +361,22 @@ protected:
         env_.set("FAKE_EMULATOR_LINGER_MS", "400");
     }
     virtual bool window_manager() const { return false; }
+    // Another program with a visible window titled "Otra ventana" (of the
+    // given class, when one is given), shown before the emulator's.
+    bool start_bystander(const std::string& window_class) {
+        {
+            ScopedEnv bystander_env;
+            bystander_env.set("FAKE_EMULATOR_RECORD", path("bystander.txt"));
+            bystander_env.set("FAKE_EMULATOR_WINDOW_MS", "0");
+            bystander_env.set("FAKE_EMULATOR_TITLE", "Otra ventana");
+            if (!window_class.empty()) bystander_env.set("FAKE_EMULATOR_CLASS", window_class);
+            bystander_env.set("FAKE_EMULATOR_LIFETIME_MS", "3000");
+            bystander_env.unset("FAKE_EMULATOR_LINGER_MS");
+            bystander_ = spawn_program({kFake});
+        }
+        return bystander_ != 0 &&
+               wait_until([&] { return !record_value(read_record(path("bystander.txt")), "mapped").empty(); }, 10000);
+    }
     void TearDown() override {
         if (bystander_ > 0) wait_program(bystander_, 0);
         x_.stop();
@@ -503,19 +519,7 @@ TEST_F(RunnerWindowTest, TheFlatpakWindowIsKnownByItsClass) {
     fs::copy_file(kFake, engine);
     use_engine(engine);
     env_.set("FAKE_EMULATOR_PID", "2");
-    {
-        ScopedEnv bystander_env;
-        bystander_env.set("FAKE_EMULATOR_RECORD", path("bystander.txt"));
-        bystander_env.set("FAKE_EMULATOR_WINDOW_MS", "0");
-        bystander_env.set("FAKE_EMULATOR_TITLE", "Otra ventana");
-        bystander_env.set("FAKE_EMULATOR_CLASS", "Otra");
-        bystander_env.set("FAKE_EMULATOR_LIFETIME_MS", "3000");
-        bystander_env.unset("FAKE_EMULATOR_LINGER_MS");
-        bystander_ = spawn_program({kFake});
-    }
-    ASSERT_NE(bystander_, 0);
-    ASSERT_TRUE(wait_until([&] { return !record_value(read_record(path("bystander.txt")), "mapped").empty(); },
-                           10000));
+    ASSERT_TRUE(start_bystander("Otra"));
     env_.set("FAKE_EMULATOR_CLASS", "pcsx2-qt");
     env_.set("FAKE_EMULATOR_WINDOW_MS", "300");
 
@@ -579,18 +583,7 @@ TEST_F(RunnerWindowTest, TheWatchsCpuTimeIsReported) {
 TEST_F(RunnerWindowTest, AWindowOfAnotherProcessKeepsItsTitle) {
     // Another program with a visible, titled window that is older than the
     // emulator's, so the enumeration meets it first.
-    {
-        ScopedEnv bystander_env;
-        bystander_env.set("FAKE_EMULATOR_RECORD", path("bystander.txt"));
-        bystander_env.set("FAKE_EMULATOR_WINDOW_MS", "0");
-        bystander_env.set("FAKE_EMULATOR_TITLE", "Otra ventana");
-        bystander_env.set("FAKE_EMULATOR_LIFETIME_MS", "3000");
-        bystander_env.unset("FAKE_EMULATOR_LINGER_MS");
-        bystander_ = spawn_program({kFake});
-    }
-    ASSERT_NE(bystander_, 0);
-    ASSERT_TRUE(wait_until([&] { return !record_value(read_record(path("bystander.txt")), "mapped").empty(); },
-                           10000));
+    ASSERT_TRUE(start_bystander(""));
     env_.set("FAKE_EMULATOR_WINDOW_MS", "300");
 
     EXPECT_EQ(run(1, "/srv/zeltor.iso"), 1);
