@@ -53,11 +53,18 @@ void apply_preset(int card, LauncherSettings* s) {
     }
 }
 
+void select_preset(LauncherState& state, int card) {
+    state.currentPreset = card;
+    apply_preset(card, &state.settings);
+    save_launcher_settings(state);
+}
+
 void draw_preset_cards(LauncherState& state) {
     const LauncherMetrics& m = state.metrics;
     for (int i = 0; i < 4; ++i) {
         if (i > 0) ImGui::SameLine(0.0f, m.cardSpacing);
         ImGui::PushID(i);
+        const ImVec2 card_pos = ImGui::GetCursorScreenPos();
         ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, m.cardRounding);
         // Compared with currentPreset as it stands now: a click on an earlier
         // card of this row already counts for the cards after it.
@@ -103,12 +110,15 @@ void draw_preset_cards(LauncherState& state) {
             ImGui::TextColored(ImVec4(0.5f, 0.58f, 0.68f, 1.0f), "%s", card.description);
         }
         // Applied when the button goes down over the card, not on release.
-        if (ImGui::IsWindowHovered(0) && ImGui::IsMouseClicked(ImGuiMouseButton_Left, false)) {
-            state.currentPreset = i;
-            apply_preset(i, &state.settings);
-            save_launcher_settings(state);
-        }
+        if (ImGui::IsWindowHovered(0) && ImGui::IsMouseClicked(ImGuiMouseButton_Left, false))
+            select_preset(state, i);
         ImGui::EndChild();
+        // The same place once more as a button, the one item of the card that
+        // keyboard and controller navigation reach and press. The mouse never
+        // gets to it: the card's own window lies over it.
+        ImGui::SetCursorScreenPos(card_pos);
+        if (ImGui::InvisibleButton("##select", ImVec2(m.cardWidth, m.cardHeight)))
+            select_preset(state, i);
         note_item(state, id);
         ImGui::PopStyleColor(2);
         ImGui::PopStyleVar(2);
