@@ -74,6 +74,7 @@ void open_pad(LauncherGamepad* pad, int device_index) {
     free_slot->controller = controller;
     free_slot->id = id;
     free_slot->openedAt = SDL_GetTicks();
+    free_slot->settleFrames = kPadSettleFrames;
     free_slot->down = controls_down(controller);
     free_slot->heldOver = free_slot->down;
 }
@@ -94,7 +95,8 @@ uint32_t set_control(LauncherGamepad* pad, PadSlot* slot, uint32_t control, bool
     }
     if ((slot->down & control) != 0) return 0;
     slot->down |= control;
-    if (static_cast<int32_t>(when - slot->openedAt) < static_cast<int32_t>(kPadSettleMs)) {
+    if (slot->settleFrames > 0 ||
+        static_cast<int32_t>(when - slot->openedAt) < static_cast<int32_t>(kPadSettleMs)) {
         slot->heldOver |= control;
         return 0;
     }
@@ -148,19 +150,21 @@ uint32_t pad_event(LauncherGamepad* pad, const SDL_Event& event) {
     }
 }
 
+bool list_open() {
+    return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+}
+
 // A list is open, or a slider or text field is being edited: what B closes.
 bool something_to_close() {
-    return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel) ||
-           ImGui::IsAnyItemActive();
+    return list_open() || ImGui::IsAnyItemActive();
 }
 
 }  // namespace
 
 void handle_pad_event(LauncherState& state, const SDL_Event& event) {
     const uint32_t fresh = pad_event(&state.pad, event);
-    // The shoulders page through the tabs, but not out of an open list or an
-    // edit under way.
-    if ((fresh & (kPadL1 | kPadR1)) != 0 && !something_to_close()) {
+    // The shoulders page through the tabs, but not away from an open list.
+    if ((fresh & (kPadL1 | kPadR1)) != 0 && !list_open()) {
         state.currentTab = (state.currentTab + ((fresh & kPadL1) != 0 ? 4 : 1)) % 5;
         state.focusCurrentTab = true;
     }
@@ -175,10 +179,11 @@ void feed_pad_navigation(LauncherState& state) {
     bool connected = false;
     // A press and release between two frames still counts for one frame.
     uint32_t controls = pad.pressed;
-    for (const PadSlot& slot : pad.slots) {
+    for (PadSlot& slot : pad.slots) {
         if (slot.controller == nullptr) continue;
         connected = true;
         controls |= slot.down & ~slot.heldOver;
+        if (slot.settleFrames > 0) --slot.settleFrames;
     }
     pad.pressed = 0;
 

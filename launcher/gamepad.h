@@ -24,15 +24,18 @@ enum PadControl : uint32_t {
     kPadRight = 1u << 8,
 };
 
-// Controls that go down this soon after their controller opened were held
-// before it: some drivers report what is already down only with their first
-// report, a little after opening.
+// Controls that go down this soon after their controller opened, or before
+// two frames have taken the controls since, were held before it: some drivers
+// tell what is already down only with their first report, a little after
+// opening, and the launcher's first frame may take a while.
 constexpr uint32_t kPadSettleMs = 250;
+constexpr int kPadSettleFrames = 2;
 
 struct PadSlot {
     _SDL_GameController* controller;  // null: slot free
     int32_t id;                       // SDL's joystick instance id
     uint32_t openedAt;                // SDL_GetTicks() at opening
+    int settleFrames;                 // frames still to take the controls while settling
     uint32_t down;                    // controls down now
     uint32_t heldOver;                // of those, the ones held since before opening
 };

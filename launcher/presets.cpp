@@ -64,7 +64,6 @@ void draw_preset_cards(LauncherState& state) {
     for (int i = 0; i < 4; ++i) {
         if (i > 0) ImGui::SameLine(0.0f, m.cardSpacing);
         ImGui::PushID(i);
-        const ImVec2 card_pos = ImGui::GetCursorScreenPos();
         ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, m.cardRounding);
         // Compared with currentPreset as it stands now: a click on an earlier
         // card of this row already counts for the cards after it.
@@ -83,6 +82,7 @@ void draw_preset_cards(LauncherState& state) {
         snprintf(id, sizeof id, "Card%d", i);
         ImGui::BeginChild(id, ImVec2(m.cardWidth, m.cardHeight), ImGuiChildFlags_Borders,
                           ImGuiWindowFlags_NoScrollbar);
+        const ImVec2 card_pos = ImGui::GetWindowPos();  // on whole pixels, unlike the cursor before
         const PresetCard& card = kCards[i];
         if (card.badge != nullptr) {
             ImVec2 p = ImGui::GetCursorScreenPos();
@@ -115,9 +115,11 @@ void draw_preset_cards(LauncherState& state) {
         ImGui::EndChild();
         // The same place once more as a button, the one item of the card that
         // keyboard and controller navigation reach and press. The mouse never
-        // gets to it: the card's own window lies over it.
+        // gets to it: the card's own window lies over it. Placed and sized as
+        // the card was laid out, so the cards after it stay where they were.
+        const ImVec2 card_size = ImGui::GetItemRectSize();
         ImGui::SetCursorScreenPos(card_pos);
-        if (ImGui::InvisibleButton("##select", ImVec2(m.cardWidth, m.cardHeight)))
+        if (ImGui::InvisibleButton("##select", card_size))
             select_preset(state, i);
         note_item(state, id);
         ImGui::PopStyleColor(2);
