@@ -107,10 +107,14 @@ uint32_t set_control(LauncherGamepad* pad, PadSlot* slot, uint32_t control, bool
 uint32_t set_stick(LauncherGamepad* pad, PadSlot* slot, int value, uint32_t negative,
                    uint32_t positive, uint32_t when) {
     uint32_t fresh = 0;
-    if (value <= -kStickPress) fresh |= set_control(pad, slot, negative, true, when);
-    else if (value > -kStickRelease) set_control(pad, slot, negative, false, when);
-    if (value >= kStickPress) fresh |= set_control(pad, slot, positive, true, when);
-    else if (value < kStickRelease) set_control(pad, slot, positive, false, when);
+    if (value <= -kStickPress)
+        fresh |= set_control(pad, slot, negative, true, when);
+    else if (value > -kStickRelease)
+        set_control(pad, slot, negative, false, when);
+    if (value >= kStickPress)
+        fresh |= set_control(pad, slot, positive, true, when);
+    else if (value < kStickRelease)
+        set_control(pad, slot, positive, false, when);
     return fresh;
 }
 

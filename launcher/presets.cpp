@@ -119,8 +119,7 @@ void draw_preset_cards(LauncherState& state) {
         // the card was laid out, so the cards after it stay where they were.
         const ImVec2 card_size = ImGui::GetItemRectSize();
         ImGui::SetCursorScreenPos(card_pos);
-        if (ImGui::InvisibleButton("##select", card_size))
-            select_preset(state, i);
+        if (ImGui::InvisibleButton("##select", card_size)) select_preset(state, i);
         note_item(state, id);
         ImGui::PopStyleColor(2);
         ImGui::PopStyleVar(2);

@@ -959,7 +959,7 @@ TEST_F(LauncherPad, BClosesWhatIsOpenAndOtherwiseDoesNothing) {
 TEST_F(LauncherPad, StartPlaysAValidDiscOnlyOnAFreshPress) {
     const struct {
         const char* name;
-        bool held_when_plugged;     // down before the controller opens
+        bool held_when_plugged;      // down before the controller opens
         bool pressed_while_opening;  // goes down just after it opened
     } cases[] = {
         {"fresh", false, false},

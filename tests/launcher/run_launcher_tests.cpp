@@ -174,8 +174,7 @@ protected:
     bool set(SDL_GameControllerButton button, bool down) {
         if (x.window_gone(kTitle)) return false;
         SDL_JoystickSetVirtualButton(pad, button, down ? SDL_PRESSED : SDL_RELEASED);
-        return wait_until([&] { return (SDL_JoystickGetButton(pad, button) != 0) == down; },
-                          10000);
+        return wait_until([&] { return (SDL_JoystickGetButton(pad, button) != 0) == down; }, 10000);
     }
     bool press(SDL_GameControllerButton button) {
         const bool seen = set(button, true) && set(button, false);
