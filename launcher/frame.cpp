@@ -27,6 +27,13 @@ void draw_launcher_main(LauncherState& state) {
         static_cast<float>(state.width) - state.bannerWidth - state.metrics.rightPanelInset;
     ImGui::BeginChild("RightPanel", ImVec2(state.rightPanelWidth, static_cast<float>(state.height)),
                       ImGuiChildFlags_None, ImGuiWindowFlags_NoScrollbar);
+    // With a controller attached, navigation stays in this panel, where all
+    // the items are: at start-up the main window has the focus, and a click or
+    // tap on the banner or a card moves it to a window with nothing to reach.
+    if ((ImGui::GetIO().BackendFlags & ImGuiBackendFlags_HasGamepad) != 0 &&
+        !ImGui::IsWindowFocused(ImGuiFocusedFlags_None) &&
+        !ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel))
+        ImGui::SetWindowFocus();
     draw_right_panel(state);
     ImGui::EndChild();
 

@@ -16,8 +16,10 @@
 #define ZELTOR_IMGUI_HAS_CHILD_BORDERS_NAME (IMGUI_VERSION_NUM >= 19110)
 // 1.91.1 moved the clipboard hooks from ImGuiIO to ImGuiPlatformIO.
 #define ZELTOR_IMGUI_HAS_PLATFORM_CLIPBOARD (IMGUI_VERSION_NUM >= 19110)
-// 1.91.4 turned ImTextureID from a pointer into a 64-bit integer.
+// 1.91.4 turned ImTextureID from a pointer into a 64-bit integer, and renamed
+// the navigation highlight the navigation cursor (its colour slot included).
 #define ZELTOR_IMGUI_TEXTURE_ID_IS_INTEGER (IMGUI_VERSION_NUM >= 19140)
+#define ZELTOR_IMGUI_HAS_NAV_CURSOR (IMGUI_VERSION_NUM >= 19140)
 
 #if !ZELTOR_IMGUI_HAS_CHILD_FLAGS
 // Before 1.90 the third argument of BeginChild is "draw a border": the flag
@@ -26,6 +28,13 @@ typedef int ImGuiChildFlags;
 enum ImGuiChildFlags_ { ImGuiChildFlags_None = 0, ImGuiChildFlags_Borders = 1 };
 #elif !ZELTOR_IMGUI_HAS_CHILD_BORDERS_NAME
 constexpr ImGuiChildFlags ImGuiChildFlags_Borders = ImGuiChildFlags_Border;
+#endif
+
+// Colour of the frame Dear ImGui draws around the item navigation is on.
+#if ZELTOR_IMGUI_HAS_NAV_CURSOR
+constexpr ImGuiCol ZeltorCol_NavFrame = ImGuiCol_NavCursor;
+#else
+constexpr ImGuiCol ZeltorCol_NavFrame = ImGuiCol_NavHighlight;
 #endif
 
 // An OpenGL texture name as Dear ImGui's texture id.
@@ -88,3 +97,38 @@ inline void zeltor_set_clipboard_sink(ZeltorTextSink sink, void* user) {
     io.ClipboardUserData = user;
 }
 #endif
+
+// The controller inputs the launcher hands to Dear ImGui's navigation: A
+// (Cross) activates, B (Circle) cancels, the four directions move. Given in
+// full before every ImGui::NewFrame.
+struct ZeltorNavPad {
+    bool activate, cancel, up, down, left, right;
+};
+
+inline void zeltor_input_nav_pad(ImGuiIO& io, const ZeltorNavPad& pad) {
+#if ZELTOR_IMGUI_HAS_INPUT_EVENTS
+    // Unchanged states are dropped by the event queue itself.
+    io.AddKeyEvent(ImGuiKey_GamepadFaceDown, pad.activate);
+    io.AddKeyEvent(ImGuiKey_GamepadFaceRight, pad.cancel);
+    io.AddKeyEvent(ImGuiKey_GamepadDpadUp, pad.up);
+    io.AddKeyEvent(ImGuiKey_GamepadDpadDown, pad.down);
+    io.AddKeyEvent(ImGuiKey_GamepadDpadLeft, pad.left);
+    io.AddKeyEvent(ImGuiKey_GamepadDpadRight, pad.right);
+#else
+    io.NavInputs[ImGuiNavInput_Activate] = pad.activate ? 1.0f : 0.0f;
+    io.NavInputs[ImGuiNavInput_Cancel] = pad.cancel ? 1.0f : 0.0f;
+    io.NavInputs[ImGuiNavInput_DpadUp] = pad.up ? 1.0f : 0.0f;
+    io.NavInputs[ImGuiNavInput_DpadDown] = pad.down ? 1.0f : 0.0f;
+    io.NavInputs[ImGuiNavInput_DpadLeft] = pad.left ? 1.0f : 0.0f;
+    io.NavInputs[ImGuiNavInput_DpadRight] = pad.right ? 1.0f : 0.0f;
+#endif
+}
+
+// Moves keyboard and controller focus to the item just drawn, with its frame
+// shown (from 1.91.4 a focus set by code leaves the frame hidden otherwise).
+inline void zeltor_nav_focus_previous_item() {
+    ImGui::SetKeyboardFocusHere(-1);
+#if ZELTOR_IMGUI_HAS_NAV_CURSOR
+    ImGui::SetNavCursorVisible(true);
+#endif
+}

@@ -173,10 +173,12 @@ void run_frame_loop(LauncherState& state) {
         while (SDL_PollEvent(&event)) {
             ImGui_ImplSDL2_ProcessEvent(&event);
             handle_event(state, event);
+            handle_pad_event(state, event);
         }
 
         ImGui_ImplOpenGL3_NewFrame();
-        ImGui_ImplSDL2_NewFrame();
+        zeltor_backend_new_frame();
+        feed_pad_navigation(state);
         ImGui::NewFrame();
         draw_launcher_main(state);
         ImGui::Render();
@@ -243,12 +245,14 @@ int run_launcher(char* path, size_t capacity, LaunchRequest* request) {
     IMGUI_CHECKVERSION();
     ImGui::CreateContext(nullptr);
     ImGuiIO& io = ImGui::GetIO();
-    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NoMouseCursorChange;
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad |
+                      ImGuiConfigFlags_NoMouseCursorChange;
     io.IniFilename = nullptr;
 
     load_launcher_fonts(state, first_existing(kBoldFonts, 2), first_existing(kRegularFonts, 2));
 
     ImGui_ImplSDL2_InitForOpenGL(state.window, state.glContext);
+    zeltor_backend_leave_gamepads_alone();
     ImGui_ImplOpenGL3_Init("#version 330");
 
     load_backdrop(state);
@@ -267,6 +271,7 @@ int run_launcher(char* path, size_t capacity, LaunchRequest* request) {
     hand_back(state, path, capacity, request);
     save_settings(&state.settings, state.imagePath);
 
+    close_pads(&state.pad);
     if (state.backdropTexture != 0) glDeleteTextures(1, &state.backdropTexture);
     ImGui_ImplOpenGL3_Shutdown();
     ImGui_ImplSDL2_Shutdown();

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "common/records.h"
+#include "launcher/gamepad.h"
 #include "launcher/imgui_compat.h"
 
 struct SDL_Window;
@@ -26,6 +27,7 @@ struct LauncherMetrics {
     float exitButtonWidth, exitIconThickness;
     float pictureLabelColumn, pictureComboWidth, audioSliderWidth;
     float controlsLabelColumn, controlsComboWidth, deadzoneLabelColumn, deadzoneSliderWidth;
+    float focusFrameThickness;
 };
 
 // Where an interactive item was drawn, reported by name ("Play", "##res_scale",
@@ -65,6 +67,9 @@ struct LauncherState {
     float rightPanelWidth;
 
     const LauncherItemProbe* probe;
+
+    LauncherGamepad pad;
+    bool focusCurrentTab;  // the shoulders changed the tab: focus goes to it
 };
 
 // ---- Theme and metrics --------------------------------------------------------
@@ -104,6 +109,8 @@ void draw_system_tab(LauncherState& state);
 int derive_preset_from_settings(const LauncherSettings& settings);
 // Writes card's values into settings; card 3 (custom) writes nothing.
 void apply_preset(int card, LauncherSettings* settings);
+// Highlights card, applies it and saves the settings.
+void select_preset(LauncherState& state, int card);
 void draw_preset_cards(LauncherState& state);
 
 extern const int render_scale_choices[7];
@@ -111,5 +118,6 @@ extern const int refresh_rate_choices[6];
 // Position of value in a choice table, or fallback when it is not there.
 int choice_position(const int* choices, int count, int value, int fallback);
 
-// Reports the last item to the probe, if any.
+// Ends an interactive item: draws the focus frame around it while keyboard or
+// controller navigation is on it, and reports it to the probe, if any.
 void note_item(const LauncherState& state, const char* name);

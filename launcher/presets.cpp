@@ -53,6 +53,12 @@ void apply_preset(int card, LauncherSettings* s) {
     }
 }
 
+void select_preset(LauncherState& state, int card) {
+    state.currentPreset = card;
+    apply_preset(card, &state.settings);
+    save_launcher_settings(state);
+}
+
 void draw_preset_cards(LauncherState& state) {
     const LauncherMetrics& m = state.metrics;
     for (int i = 0; i < 4; ++i) {
@@ -76,6 +82,7 @@ void draw_preset_cards(LauncherState& state) {
         snprintf(id, sizeof id, "Card%d", i);
         ImGui::BeginChild(id, ImVec2(m.cardWidth, m.cardHeight), ImGuiChildFlags_Borders,
                           ImGuiWindowFlags_NoScrollbar);
+        const ImVec2 card_pos = ImGui::GetWindowPos();  // on whole pixels, unlike the cursor before
         const PresetCard& card = kCards[i];
         if (card.badge != nullptr) {
             ImVec2 p = ImGui::GetCursorScreenPos();
@@ -103,12 +110,16 @@ void draw_preset_cards(LauncherState& state) {
             ImGui::TextColored(ImVec4(0.5f, 0.58f, 0.68f, 1.0f), "%s", card.description);
         }
         // Applied when the button goes down over the card, not on release.
-        if (ImGui::IsWindowHovered(0) && ImGui::IsMouseClicked(ImGuiMouseButton_Left, false)) {
-            state.currentPreset = i;
-            apply_preset(i, &state.settings);
-            save_launcher_settings(state);
-        }
+        if (ImGui::IsWindowHovered(0) && ImGui::IsMouseClicked(ImGuiMouseButton_Left, false))
+            select_preset(state, i);
         ImGui::EndChild();
+        // The same place once more as a button, the one item of the card that
+        // keyboard and controller navigation reach and press. The mouse never
+        // gets to it: the card's own window lies over it. Placed and sized as
+        // the card was laid out, so the cards after it stay where they were.
+        const ImVec2 card_size = ImGui::GetItemRectSize();
+        ImGui::SetCursorScreenPos(card_pos);
+        if (ImGui::InvisibleButton("##select", card_size)) select_preset(state, i);
         note_item(state, id);
         ImGui::PopStyleColor(2);
         ImGui::PopStyleVar(2);

@@ -55,6 +55,10 @@ void draw_right_panel(LauncherState& state) {
             ImGui::PushStyleColor(ImGuiCol_Text, selected ? ImVec4(0.0f, 0.95f, 0.5f, 1.0f)
                                                           : ImVec4(0.7f, 0.78f, 0.88f, 1.0f));
             const bool pressed = ImGui::Button(kTabLabels[i], ImVec2(0.0f, m.panelGap));
+            if (state.focusCurrentTab && i == state.currentTab) {
+                zeltor_nav_focus_previous_item();
+                state.focusCurrentTab = false;
+            }
             note_item(state, kTabLabels[i]);
             ImGui::PopStyleColor(1);
             if (i == state.currentTab) {

@@ -40,6 +40,7 @@ void apply_launcher_theme(ImGuiStyle& style, float scale) {
     c[ImGuiCol_Header] = ImVec4(0.0f, 0.902f, 0.463f, 0.25f);
     c[ImGuiCol_HeaderHovered] = ImVec4(0.0f, 0.902f, 0.463f, 0.4f);
     c[ImGuiCol_HeaderActive] = ImVec4(0.0f, 0.902f, 0.463f, 0.6f);
+    c[ZeltorCol_NavFrame] = ImVec4(0.0f, 0.902f, 0.463f, 1.0f);
 }
 
 ImVec4 launcher_warning_colour() { return ImVec4(1.0f, 0.6f, 0.2f, 1.0f); }
@@ -93,6 +94,7 @@ void compute_launcher_metrics(float s, LauncherMetrics* m) {
     m->controlsComboWidth = 320.0f * s;
     m->deadzoneLabelColumn = 360.0f * s;
     m->deadzoneSliderWidth = 200.0f * s;
+    m->focusFrameThickness = 3.0f * s;
 }
 
 void load_launcher_fonts(LauncherState& state, const char* bold, const char* regular) {

@@ -9,7 +9,26 @@
 // The combo and slider widgets take int*; the settings hold int32_t.
 static_assert(std::is_same<int, int32_t>::value, "settings fields must be usable as int");
 
+// Dear ImGui's own frame is two pixels wide whatever the scale, and some
+// items (the preset cards) draw none; this one lies over it, wider.
+static void draw_focus_frame(const LauncherState& state) {
+    if (!ImGui::GetIO().NavVisible || !ImGui::IsItemFocused()) return;
+    const float thickness = state.metrics.focusFrameThickness;
+    const float inset = 2.0f + thickness * 0.5f;  // line centre outside the item
+    const ImVec2 min(ImGui::GetItemRectMin().x - inset, ImGui::GetItemRectMin().y - inset);
+    const ImVec2 max(ImGui::GetItemRectMax().x + inset, ImGui::GetItemRectMax().y + inset);
+    ImDrawList* draw = ImGui::GetWindowDrawList();
+    // Like Dear ImGui's frame, drawn past the window's edge when the item
+    // touches it.
+    draw->PushClipRect(ImVec2(min.x - thickness, min.y - thickness),
+                       ImVec2(max.x + thickness, max.y + thickness), false);
+    draw->AddRect(min, max, ImGui::GetColorU32(ZeltorCol_NavFrame),
+                  ImGui::GetStyle().FrameRounding + inset, 0, thickness);
+    draw->PopClipRect();
+}
+
 void note_item(const LauncherState& state, const char* name) {
+    draw_focus_frame(state);
     if (state.probe != nullptr && state.probe->note != nullptr)
         state.probe->note(state.probe->context, name, ImGui::GetItemRectMin(),
                           ImGui::GetItemRectMax());

@@ -1,5 +1,6 @@
 #include "tests/launcher/frame_harness.h"
 
+#include <SDL.h>
 #include <imgui_internal.h>
 
 #include <cstdio>
@@ -23,6 +24,24 @@ void note(void* context, const char* name, ImVec2 min, ImVec2 max) {
     (*items)[name] = ItemRect{min, max};
 }
 
+// The virtual controller has the fifteen standard buttons in SDL's order, so
+// its button i is the game controller button i, and the left stick.
+struct PadButton {
+    uint32_t control;
+    SDL_GameControllerButton button;
+};
+const PadButton kPadButtons[] = {
+    {kPadA, SDL_CONTROLLER_BUTTON_A},
+    {kPadB, SDL_CONTROLLER_BUTTON_B},
+    {kPadStart, SDL_CONTROLLER_BUTTON_START},
+    {kPadL1, SDL_CONTROLLER_BUTTON_LEFTSHOULDER},
+    {kPadR1, SDL_CONTROLLER_BUTTON_RIGHTSHOULDER},
+    {kPadUp, SDL_CONTROLLER_BUTTON_DPAD_UP},
+    {kPadDown, SDL_CONTROLLER_BUTTON_DPAD_DOWN},
+    {kPadLeft, SDL_CONTROLLER_BUTTON_DPAD_LEFT},
+    {kPadRight, SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
+};
+
 }  // namespace
 
 void LauncherFrameTest::SetUp() {
@@ -31,6 +50,7 @@ void LauncherFrameTest::SetUp() {
 
 void LauncherFrameTest::TearDown() {
     close();
+    if (sdl_controllers_) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
     TempDirTest::TearDown();
 }
 
@@ -39,7 +59,8 @@ void LauncherFrameTest::open(int width, int height, bool with_fonts) {
     context_ = ImGui::CreateContext(nullptr);
     ImGuiIO& io = ImGui::GetIO();
     io.IniFilename = nullptr;
-    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NoMouseCursorChange;
+    io.ConfigFlags |= ImGuiConfigFlags_NavEnableKeyboard | ImGuiConfigFlags_NavEnableGamepad |
+                      ImGuiConfigFlags_NoMouseCursorChange;
     io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
     io.DeltaTime = 1.0f / 60.0f;
     zeltor_input_headless_keys(io);
@@ -68,6 +89,8 @@ void LauncherFrameTest::open(int width, int height, bool with_fonts) {
 }
 
 void LauncherFrameTest::close() {
+    detach_pad();
+    close_pads(&state.pad);
     if (context_ != nullptr) {
         ImGui::DestroyContext(context_);
         context_ = nullptr;
@@ -78,6 +101,12 @@ void LauncherFrameTest::frame() {
     ImGuiIO& io = ImGui::GetIO();
     io.DeltaTime = 1.0f / 60.0f;
     building_.clear();
+    if (sdl_controllers_) {
+        // As the program's loop: SDL's events, then the controllers' state.
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) handle_pad_event(state, event);
+        feed_pad_navigation(state);
+    }
     ImGui::NewFrame();
     // Logging ends with the main window (or here at the latest) and hands
     // every text drawn meanwhile to the clipboard sink.
@@ -136,6 +165,79 @@ void LauncherFrameTest::choose(const std::string& combo, int index) {
                    line + step * static_cast<float>(index) + font * 0.5f));
     press();
     release();
+}
+
+void LauncherFrameTest::attach_pad(uint32_t held, bool settle) {
+    if (!sdl_controllers_) {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+        sdl_controllers_ = true;
+    }
+    ASSERT_EQ(pad_, nullptr) << "one controller at a time";
+    SDL_VirtualJoystickDesc desc;
+    memset(&desc, 0, sizeof desc);
+    desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+    desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+    desc.naxes = 2;
+    desc.nbuttons = 15;
+    desc.button_mask = (1u << 15) - 1;
+    desc.axis_mask = (1u << SDL_CONTROLLER_AXIS_LEFTX) | (1u << SDL_CONTROLLER_AXIS_LEFTY);
+    desc.name = "Zeltor test controller";
+    pad_index_ = SDL_JoystickAttachVirtualEx(&desc);
+    ASSERT_GE(pad_index_, 0) << SDL_GetError();
+    pad_ = SDL_JoystickOpen(pad_index_);
+    ASSERT_NE(pad_, nullptr) << SDL_GetError();
+    for (const PadButton& b : kPadButtons)
+        if ((held & b.control) != 0) SDL_JoystickSetVirtualButton(pad_, b.button, SDL_PRESSED);
+    frame();  // the launcher opens it
+    if (!settle) return;
+    SDL_Delay(kPadSettleMs + 50);
+    frame();
+}
+
+void LauncherFrameTest::detach_pad() {
+    if (pad_ == nullptr) return;
+    SDL_JoystickClose(pad_);
+    pad_ = nullptr;
+    SDL_JoystickDetachVirtual(pad_index_);
+    pad_index_ = -1;
+    if (context_ != nullptr) frame();  // the launcher closes it
+}
+
+void LauncherFrameTest::pad_set(uint32_t control, bool down) {
+    ASSERT_NE(pad_, nullptr);
+    for (const PadButton& b : kPadButtons)
+        if (b.control == control)
+            SDL_JoystickSetVirtualButton(pad_, b.button, down ? SDL_PRESSED : SDL_RELEASED);
+}
+
+void LauncherFrameTest::pad_press(uint32_t control) {
+    pad_set(control, true);
+    frame();
+    pad_set(control, false);
+    frame();
+}
+
+void LauncherFrameTest::pad_stick(int x, int y) {
+    ASSERT_NE(pad_, nullptr);
+    SDL_JoystickSetVirtualAxis(pad_, 0, static_cast<Sint16>(x));
+    SDL_JoystickSetVirtualAxis(pad_, 1, static_cast<Sint16>(y));
+    frame();
+}
+
+bool LauncherFrameTest::framed(const std::string& name) const {
+    const ItemRect r = item(name);
+    // Dear ImGui's frame and the launcher's lie a few pixels outside the item.
+    const ImU32 colour = ImGui::GetColorU32(ZeltorCol_NavFrame);
+    return count_vertices(colour, ImVec2(r.min.x - 6.0f, r.min.y - 6.0f),
+                          ImVec2(r.max.x + 6.0f, r.min.y - 1.0f)) > 0 &&
+           count_vertices(colour, ImVec2(r.min.x - 6.0f, r.max.y + 1.0f),
+                          ImVec2(r.max.x + 6.0f, r.max.y + 6.0f)) > 0;
+}
+
+std::vector<std::string> LauncherFrameTest::item_names() const {
+    std::vector<std::string> names;
+    for (const auto& entry : items_) names.push_back(entry.first);
+    return names;
 }
 
 ItemRect LauncherFrameTest::item(const std::string& name) const {

@@ -47,6 +47,25 @@ protected:
     // Opens a combo and picks entry index of its popup.
     void choose(const std::string& combo, int index);
 
+    // A game controller of SDL's own making (a virtual joystick of the game
+    // controller kind), which the launcher's controller code opens and reads
+    // as the program does a real one: every frame takes SDL's events first.
+    // held: controls already down when it is plugged in. Unless told not to,
+    // waits until a press counts as fresh.
+    void attach_pad(uint32_t held = 0, bool settle = true);
+    void detach_pad();
+    // A control of the attached controller goes down or up; seen by the
+    // launcher with the next frame.
+    void pad_set(uint32_t control, bool down);
+    // Down for one frame, then up for one.
+    void pad_press(uint32_t control);
+    // The left stick to x, y (each -32768 to 32767), for one frame.
+    void pad_stick(int x, int y);
+    // The navigation frame is drawn around the item (seen above it).
+    bool framed(const std::string& name) const;
+    // Names of the items drawn in the last frame.
+    std::vector<std::string> item_names() const;
+
     bool has_item(const std::string& name) const { return items_.count(name) != 0; }
     ItemRect item(const std::string& name) const;
     // Texts drawn by widgets in the last frame (draw-list texts excluded).
@@ -67,6 +86,9 @@ private:
     std::vector<Vertex> vertices_;
     LauncherItemProbe probe_{};
     ImGuiContext* context_ = nullptr;
+    bool sdl_controllers_ = false;  // SDL's game controller subsystem is ours
+    int pad_index_ = -1;            // device index of the attached controller
+    struct _SDL_Joystick* pad_ = nullptr;
 };
 
 // Reads "key = value" of settings.toml; -99999 when absent.

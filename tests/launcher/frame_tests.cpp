@@ -1,6 +1,7 @@
 // The launcher's panels, one frame at a time, in a Dear ImGui context without
 // a window, driven by synthetic mouse input.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -733,6 +734,334 @@ TEST_F(LauncherPlayTab, PathFieldIsReadOnlyAndNeverNarrowerThan320) {
     frame();
     const ItemRect narrow = item("##iso_path");
     EXPECT_NEAR(narrow.max.x - narrow.min.x, 320.0f, 1.0f);
+}
+
+// ---- Game controller ------------------------------------------------------------
+
+// A controller attached through SDL, read by the launcher's own controller code.
+class LauncherPad : public LauncherFrameTest {
+protected:
+    void SetUp() override {
+        LauncherFrameTest::SetUp();
+        state.settings = default_settings();
+    }
+
+    void start(uint32_t held = 0) {
+        open(1920, 1080);
+        frame();
+        frame();
+        attach_pad(held);
+    }
+
+    // The items the navigation frame is around, "" for none.
+    std::string framed_items() const {
+        std::string names;
+        for (const std::string& name : item_names())
+            if (framed(name)) names += (names.empty() ? "" : ", ") + name;
+        return names;
+    }
+
+    // Moves with the D-pad, or with the left stick pushed that way and let go.
+    void move(uint32_t direction, bool stick) {
+        if (!stick) {
+            pad_press(direction);
+            return;
+        }
+        const int x = direction == kPadLeft ? -30000 : direction == kPadRight ? 30000 : 0;
+        const int y = direction == kPadUp ? -30000 : direction == kPadDown ? 30000 : 0;
+        pad_stick(x, y);
+        pad_stick(0, 0);
+    }
+
+    bool list_open() const {
+        return ImGui::IsPopupOpen("", ImGuiPopupFlags_AnyPopupId | ImGuiPopupFlags_AnyPopupLevel);
+    }
+};
+
+TEST_F(LauncherPad, FocusFrameOnlyWhileTheControllerNavigates) {
+    start();
+    // Attached but not used: nothing framed, as without a controller.
+    EXPECT_EQ(framed_items(), "");
+    EXPECT_NE(ImGui::GetIO().BackendFlags & ImGuiBackendFlags_HasGamepad, 0);
+
+    pad_press(kPadDown);
+    EXPECT_EQ(framed_items(), "Play");
+    // The frame is the theme's green and reaches further out than Dear ImGui's
+    // own, 2 pixels wide and at most 5 pixels out.
+    const ItemRect tab = item("Play");
+    const ImU32 green = 0xff76e600;
+    EXPECT_EQ(ImGui::GetColorU32(ZeltorCol_NavFrame), green);
+    EXPECT_GT(count_vertices(green, ImVec2(tab.min.x, tab.min.y - 6.0f),
+                             ImVec2(tab.max.x, tab.min.y - 5.25f)),
+              0);
+
+    // The mouse still works, and takes the frame away.
+    click("Picture");
+    EXPECT_EQ(state.currentTab, 1);
+    EXPECT_EQ(framed_items(), "");
+    pad_press(kPadDown);
+    EXPECT_NE(framed_items(), "");
+}
+
+TEST_F(LauncherPad, DpadAndLeftStickMoveTheFocus) {
+    start();
+    const struct {
+        uint32_t direction;
+        bool stick;
+        const char* framed;
+    } moves[] = {
+        {kPadDown, false, "Play"},  // the first press lands on the first item
+        {kPadDown, true, "##iso_path"},
+        {kPadRight, false, "Examinar..."},
+        {kPadDown, false, "Card3"},
+        {kPadLeft, true, "Card2"},
+        {kPadLeft, false, "Card1"},
+        {kPadDown, true, "     JUGAR ZELTOR"},
+        {kPadRight, false, "     Salir"},
+        {kPadUp, true, "Card1"},
+        {kPadUp, false, "##iso_path"},
+        {kPadUp, false, "Play"},
+        {kPadRight, true, "Picture"},
+    };
+    for (const auto& m : moves) {
+        move(m.direction, m.stick);
+        EXPECT_EQ(framed_items(), m.framed) << (m.stick ? "stick to " : "D-pad to ") << m.framed;
+    }
+    // A stick pushed less than half way is at rest.
+    pad_stick(12000, 0);
+    pad_stick(0, 0);
+    EXPECT_EQ(framed_items(), "Picture");
+    EXPECT_EQ(state.currentTab, 0);  // moving is not choosing
+}
+
+TEST_F(LauncherPad, APressesTabsCardsAndButtons) {
+    start();
+    pad_press(kPadDown);
+    pad_press(kPadRight);
+    pad_press(kPadA);
+    EXPECT_EQ(state.currentTab, 1);
+    EXPECT_EQ(framed_items(), "Picture");
+    pad_press(kPadLeft);
+    pad_press(kPadA);
+    ASSERT_EQ(state.currentTab, 0);
+
+    // The Steam Deck card: highlighted, applied and saved, as a click does.
+    pad_press(kPadDown);
+    pad_press(kPadDown);
+    pad_press(kPadRight);
+    ASSERT_EQ(framed_items(), "Card1");
+    pad_press(kPadA);
+    EXPECT_EQ(state.currentPreset, 1);
+    EXPECT_EQ(saved_setting("render_scale"), 2);
+    EXPECT_EQ(saved_setting("aspect_ratio"), 0);
+
+    pad_press(kPadDown);
+    pad_press(kPadRight);
+    ASSERT_EQ(framed_items(), "     Salir");
+    pad_press(kPadA);
+    EXPECT_FALSE(state.running);
+    EXPECT_EQ(state.result, 1);
+}
+
+TEST_F(LauncherPad, ShouldersGoToThePreviousAndNextTab) {
+    start();
+    const struct {
+        uint32_t shoulder;
+        int tab;
+        const char* label;
+    } steps[] = {
+        {kPadR1, 1, "Picture"}, {kPadR1, 2, "Controls"}, {kPadR1, 3, "Audio"},
+        {kPadR1, 4, "System / Recomp"}, {kPadR1, 0, "Play"}, {kPadL1, 4, "System / Recomp"},
+        {kPadL1, 3, "Audio"},
+    };
+    for (const auto& step : steps) {
+        pad_press(step.shoulder);
+        EXPECT_EQ(state.currentTab, step.tab);
+        // The focus goes to the tab, framed from the next frame on.
+        frame();
+        EXPECT_EQ(framed_items(), step.label);
+    }
+
+    // Not slider steps: a slider being moved keeps its value.
+    pad_press(kPadDown);
+    ASSERT_EQ(framed_items(), "##vol_master");
+    pad_press(kPadA);
+    pad_press(kPadL1);
+    EXPECT_EQ(state.currentTab, 2);
+    EXPECT_EQ(state.settings.volume_master, 100);
+}
+
+TEST_F(LauncherPad, AOpensAListAndBClosesItUnchanged) {
+    start();
+    pad_press(kPadR1);
+    pad_press(kPadDown);
+    ASSERT_EQ(framed_items(), "##screen_mode");
+    ASSERT_EQ(state.settings.fullscreen, 1);
+
+    pad_press(kPadA);
+    EXPECT_TRUE(list_open());
+    pad_press(kPadDown);
+    pad_press(kPadR1);  // the shoulders leave an open list alone
+    EXPECT_EQ(state.currentTab, 1);
+    EXPECT_TRUE(list_open());
+    pad_press(kPadB);
+    EXPECT_FALSE(list_open());
+    EXPECT_EQ(state.settings.fullscreen, 1);
+    EXPECT_FALSE(host_path_exists("settings.toml"));
+    frame();
+    EXPECT_EQ(framed_items(), "##screen_mode");
+
+    // A again, one entry down, A: that entry is chosen and saved.
+    pad_press(kPadA);
+    frame();
+    pad_press(kPadDown);
+    pad_press(kPadA);
+    EXPECT_FALSE(list_open());
+    EXPECT_EQ(state.settings.fullscreen, 2);
+    EXPECT_EQ(saved_setting("fullscreen"), 2);
+}
+
+TEST_F(LauncherPad, ATicksCheckboxesAndMovesSlidersWithLeftAndRight) {
+    start();
+    pad_press(kPadR1);
+    for (int i = 0; i < 4; ++i) pad_press(kPadDown);
+    ASSERT_EQ(framed_items(), "Activar Parche 60 FPS Fluido (PAL 50Hz -> 60 FPS)");
+    const int ticked = state.settings.fps_patch_60 != 0 ? 1 : 0;
+    pad_press(kPadA);
+    EXPECT_EQ(saved_setting("fps_patch_60"), 1 - ticked);
+    pad_press(kPadA);
+    EXPECT_EQ(saved_setting("fps_patch_60"), ticked);
+
+    pad_press(kPadR1);
+    pad_press(kPadR1);
+    frame();
+    pad_press(kPadDown);
+    ASSERT_EQ(framed_items(), "##vol_master");
+    pad_press(kPadLeft);  // not yet: left and right move the focus
+    EXPECT_EQ(state.settings.volume_master, 100);
+    pad_press(kPadA);
+    for (int i = 0; i < 3; ++i) pad_press(kPadLeft);
+    EXPECT_EQ(saved_setting("volume_master"), 97);
+    pad_press(kPadRight);
+    EXPECT_EQ(saved_setting("volume_master"), 98);
+    pad_press(kPadA);  // done
+    pad_press(kPadLeft);
+    pad_press(kPadDown);
+    EXPECT_EQ(state.settings.volume_master, 98);
+    EXPECT_EQ(framed_items(), "##vol_bgm");
+}
+
+TEST_F(LauncherPad, BClosesWhatIsOpenAndOtherwiseDoesNothing) {
+    start();
+    const struct {
+        const char* where;
+        std::vector<uint32_t> path;
+    } places[] = {
+        {"Play", {kPadDown}},
+        {"Card0", {kPadDown, kPadDown}},
+        {"     JUGAR ZELTOR", {kPadDown}},
+        {"##iso_path", {kPadUp, kPadUp}},
+    };
+    for (const auto& place : places) {
+        for (uint32_t direction : place.path) pad_press(direction);
+        ASSERT_EQ(framed_items(), place.where);
+        pad_press(kPadB);
+        frame();
+        EXPECT_EQ(framed_items(), place.where) << "B took the focus away";
+        EXPECT_TRUE(state.running);
+        EXPECT_EQ(state.currentTab, 0);
+    }
+
+    // A slider being moved stops at its value.
+    pad_press(kPadR1);
+    pad_press(kPadR1);
+    pad_press(kPadR1);
+    pad_press(kPadDown);
+    pad_press(kPadA);
+    pad_press(kPadLeft);
+    EXPECT_TRUE(ImGui::IsAnyItemActive());
+    pad_press(kPadB);
+    EXPECT_FALSE(ImGui::IsAnyItemActive());
+    pad_press(kPadLeft);
+    EXPECT_EQ(state.settings.volume_master, 99);
+    EXPECT_TRUE(state.running);
+}
+
+TEST_F(LauncherPad, StartPlaysAValidDiscOnlyOnAFreshPress) {
+    const struct {
+        const char* name;
+        bool held_when_plugged;      // down before the controller opens
+        bool pressed_while_opening;  // goes down just after it opened
+    } cases[] = {
+        {"fresh", false, false},
+        {"held when plugged in", true, false},
+        {"pressed as it opened", false, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.pressed_while_opening) {
+            open(1920, 1080);
+            frame();
+            attach_pad(0, false);
+            pad_set(kPadStart, true);
+            frame();
+            SDL_Delay(kPadSettleMs + 50);
+        } else {
+            start(c.held_when_plugged ? kPadStart : 0u);
+            pad_set(kPadStart, c.held_when_plugged);
+        }
+        state.disc.valid = true;
+        if (c.held_when_plugged || c.pressed_while_opening) {
+            // Held over: nothing until let go and pressed again.
+            for (int i = 0; i < 3; ++i) frame();
+            EXPECT_TRUE(state.running);
+            pad_set(kPadStart, false);
+            frame();
+            EXPECT_TRUE(state.running);
+        }
+        pad_set(kPadStart, true);
+        frame();
+        EXPECT_FALSE(state.running);
+        EXPECT_EQ(state.result, 0);
+        pad_set(kPadStart, false);
+        detach_pad();
+        state.running = true;
+        state.result = 0;
+    }
+
+    // Without a valid disc Start does nothing, as Return.
+    start();
+    state.disc.valid = false;
+    pad_press(kPadStart);
+    EXPECT_TRUE(state.running);
+}
+
+TEST_F(LauncherPad, HeldButtonsOfAControllerPluggedInCountOnlyOnceReleased) {
+    start(kPadDown | kPadR1 | kPadA);
+    for (int i = 0; i < 3; ++i) frame();
+    EXPECT_EQ(state.currentTab, 0);
+    EXPECT_EQ(framed_items(), "");
+    pad_set(kPadDown, false);
+    pad_set(kPadR1, false);
+    pad_set(kPadA, false);
+    frame();
+    pad_press(kPadR1);
+    EXPECT_EQ(state.currentTab, 1);
+}
+
+TEST_F(LauncherPad, UnpluggedAndPluggedInAgain) {
+    start();
+    pad_press(kPadDown);
+    ASSERT_EQ(framed_items(), "Play");
+    detach_pad();
+    EXPECT_EQ(ImGui::GetIO().BackendFlags & ImGuiBackendFlags_HasGamepad, 0);
+    for (const PadSlot& slot : state.pad.slots) EXPECT_EQ(slot.controller, nullptr);
+
+    attach_pad();
+    pad_press(kPadDown);
+    EXPECT_EQ(framed_items(), "##iso_path");
+    pad_press(kPadR1);
+    EXPECT_EQ(state.currentTab, 1);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 // run_launcher itself, in this process, on a private X server: what it hands
 // back to its caller and what it saves, for each way the window is left.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 
@@ -12,6 +14,7 @@
 #include "common/text.h"
 #include "launcher/launcher.h"
 #include "settings/settings.h"
+#include "tests/launcher/frame_harness.h"
 #include "tests/launcher/x_session.h"
 #include "tests/support/iso_writer.h"
 #include "tests/support/temp_dir.h"
@@ -117,6 +120,157 @@ TEST_F(RunLauncher, WorksWithoutRequestOrPath) {
     EXPECT_NE(read_file("settings.toml").find("fullscreen = 1"), std::string::npos);
     // Called again, everything is made anew.
     EXPECT_EQ(run_pressing("Escape", nullptr, 0, nullptr), 1);
+}
+
+// ---- A game controller -----------------------------------------------------------
+
+// Dear ImGui's banner gradient at the top left: the window shows its first frame.
+bool first_frame_shown(XSession& x) {
+    const Rgb c = x.grab().at(12, 12);
+    return std::abs(c.r - 10) <= 4 && std::abs(c.g - 20) <= 4 && std::abs(c.b - 38) <= 4;
+}
+
+// A controller of SDL's own making, plugged in before the launcher starts, so
+// the launcher finds it as it finds a real one at start-up. Its buttons are
+// pressed from another thread while the launcher runs here; each press waits
+// until the launcher's loop has seen it go down and up.
+class RunLauncherWithController : public LauncherFrameTest {
+protected:
+    void SetUp() override {
+        LauncherFrameTest::SetUp();
+        namespace fs = std::filesystem;
+        fs::create_directories("assets/fonts");
+        fs::create_symlink(LATO_DIR "/Lato-Bold.ttf", "assets/fonts/LatoLatin-Bold.ttf");
+        fs::create_symlink(LATO_DIR "/Lato-Regular.ttf", "assets/fonts/LatoLatin-Regular.ttf");
+        ASSERT_TRUE(x.start(1920, 1080)) << "Xvfb or openbox failed to start";
+        env.set("DISPLAY", x.display_name());
+    }
+    void TearDown() override {
+        SDL_Quit();
+        x.stop();
+        LauncherFrameTest::TearDown();
+    }
+
+    // Plugs the controller in with these buttons down.
+    void plug_in(std::initializer_list<SDL_GameControllerButton> held) {
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+        SDL_VirtualJoystickDesc desc;
+        memset(&desc, 0, sizeof desc);
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+        desc.nbuttons = 15;  // the standard buttons in SDL's order: button i is button i
+        desc.button_mask = (1u << 15) - 1;
+        desc.name = "Zeltor test controller";
+        const int index = SDL_JoystickAttachVirtualEx(&desc);
+        ASSERT_GE(index, 0) << SDL_GetError();
+        pad = SDL_JoystickOpen(index);
+        ASSERT_NE(pad, nullptr) << SDL_GetError();
+        for (SDL_GameControllerButton b : held) SDL_JoystickSetVirtualButton(pad, b, SDL_PRESSED);
+        SDL_JoystickUpdate();
+    }
+
+    // From the player's thread. The launcher's loop updates the controller;
+    // the state read back changes only once it has.
+    bool set(SDL_GameControllerButton button, bool down) {
+        if (x.window_gone(kTitle)) return false;
+        SDL_JoystickSetVirtualButton(pad, button, down ? SDL_PRESSED : SDL_RELEASED);
+        return wait_until([&] { return (SDL_JoystickGetButton(pad, button) != 0) == down; }, 10000);
+    }
+    bool press(SDL_GameControllerButton button) {
+        const bool seen = set(button, true) && set(button, false);
+        pause_ms(200);  // a few frames to act on it
+        return seen;
+    }
+
+    XSession x;
+    ScopedEnv env;
+    SDL_Joystick* pad = nullptr;  // SDL_Quit in the launcher closes it
+};
+
+TEST_F(RunLauncherWithController, DrivesTheLauncherAndPlaysOnAFreshStart) {
+    // Where the first list of the Picture tab lies, from the same layout drawn
+    // here without a window.
+    state.settings = default_settings();
+    state.currentTab = 1;
+    open(1920, 1080);
+    frame();
+    frame();
+    const ItemRect picture_tab = item("Picture");
+    close();
+
+    ASSERT_TRUE(make_game_iso("game.iso"));
+    char path[512];
+    copy_text(path, sizeof path, "game.iso");
+    LaunchRequest request{};
+    // Back and Start still down from the emulator's exit chord. Start is
+    // reported only just after the launcher opened the controller, as drivers
+    // do that send what is down with their first report.
+    ASSERT_NO_FATAL_FAILURE(plug_in({SDL_CONTROLLER_BUTTON_BACK}));
+    const SDL_JoystickID pad_id = SDL_JoystickInstanceID(pad);
+
+    bool held_start_played = true, b_quit = true, tab_changed = false, steps_seen = false;
+    std::thread player([&] {
+        if (!wait_until([&] { return SDL_GameControllerFromInstanceID(pad_id) != nullptr; }, 30000))
+            return;
+        SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, SDL_PRESSED);
+        Window window = 0;
+        if (!x.wait_for_window(kTitle, &window, 30000)) return;
+        if (!wait_until([&] { return x.has_focus(window); }, 5000))
+            x.xdotool({"windowactivate", "--sync", std::to_string(window)});
+        if (!wait_until([&] { return first_frame_shown(x); }, 30000)) return;
+        pause_ms(800);
+        held_start_played = x.window_gone(kTitle);
+        if (held_start_played || !set(SDL_CONTROLLER_BUTTON_BACK, false)) return;
+
+        // B with nothing open: nothing happens.
+        if (!press(SDL_CONTROLLER_BUTTON_B)) return;
+        pause_ms(300);
+        b_quit = x.window_gone(kTitle);
+        if (b_quit) return;
+
+        // R1: the Picture tab, underlined.
+        if (!press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER)) return;
+        tab_changed = wait_until(
+            [&] {
+                const Rgb c = x.grab().at(static_cast<int>(picture_tab.centre().x),
+                                          static_cast<int>(picture_tab.max.y) + 2);
+                return std::abs(c.r - 0) <= 3 && std::abs(c.g - 230) <= 3 &&
+                       std::abs(c.b - 118) <= 3;
+            },
+            10000);
+        // Down to the screen mode list; A opens it, B closes it unchanged; A,
+        // one entry down and A choose "Ventana Sin Bordes". Three down to the
+        // 60 FPS patch, A unticks it.
+        const SDL_GameControllerButton steps[] = {
+            SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_A,
+            SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_B,
+            SDL_CONTROLLER_BUTTON_A,         SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+            SDL_CONTROLLER_BUTTON_A,         SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+            SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+            SDL_CONTROLLER_BUTTON_A};
+        for (SDL_GameControllerButton b : steps)
+            if (!press(b)) return;
+        steps_seen = true;
+
+        // Start, let go since the launcher opened, pressed again: play. The
+        // launcher ends at once and takes the controller with it, so this is
+        // the last touch.
+        if (!set(SDL_CONTROLLER_BUTTON_START, false)) return;
+        pause_ms(200);
+        SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, SDL_PRESSED);
+    });
+    const int result = run_launcher(path, sizeof path, &request);
+    player.join();
+
+    EXPECT_FALSE(held_start_played);
+    EXPECT_FALSE(b_quit);
+    EXPECT_TRUE(tab_changed);
+    EXPECT_TRUE(steps_seen);
+    EXPECT_EQ(result, 0);
+    EXPECT_STREQ(request.iso_path, "game.iso");
+    EXPECT_EQ(request.settings.fullscreen, 2);
+    EXPECT_EQ(request.settings.fps_patch_60, 0);
+    EXPECT_NE(read_file("settings.toml").find("fullscreen = 2"), std::string::npos);
 }
 
 class RunLauncherWithoutDisplay : public TempDirTest {};
