@@ -481,26 +481,52 @@ TEST_F(LauncherFrame, CheckboxOfAFieldStoredAsFive) {
     }
 }
 
-TEST_F(LauncherFrame, DraggedSliderSavesInEveryFrameItsValueChanges) {
-    state.settings = default_settings();
-    open(1920, 1080);
-    state.currentTab = 3;
-    frame();
-    frame();
-    const ItemRect r = item("##vol_master");
-    move_to(ImVec2(r.min.x + 20.0f, r.centre().y));
-    press();
-    int changes = 0;
-    int last = state.settings.volume_master;
-    for (float x = r.min.x + 20.0f; x <= r.max.x - 20.0f; x += (r.max.x - r.min.x) / 8.0f) {
-        move_to(ImVec2(x, r.centre().y));
-        EXPECT_EQ(saved_setting("volume_master"), state.settings.volume_master);
-        if (state.settings.volume_master != last) ++changes;
-        last = state.settings.volume_master;
+// Each save is flushed to disk, which stalls a frame on an SD card: a drag
+// changes the setting in every frame it moves and saves once, when let go.
+TEST_F(LauncherFrame, DraggedSliderFollowsEveryFrameAndSavesWhenLetGo) {
+    struct Case {
+        int tab;
+        const char* slider;
+        int32_t LauncherSettings::*field;
+    };
+    const Case cases[] = {
+        {3, "##vol_master", &LauncherSettings::volume_master},
+        {3, "##vol_bgm", &LauncherSettings::volume_bgm},
+        {3, "##vol_sfx", &LauncherSettings::volume_sfx},
+        {3, "##vol_voices", &LauncherSettings::volume_voices},
+        {2, "##deadzone", &LauncherSettings::deadzone_pct},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slider);
+        host_remove_file("settings.toml");
+        state = LauncherState{};
+        state.settings = default_settings();
+        open(1920, 1080);
+        state.currentTab = c.tab;
+        frame();
+        frame();
+        const ItemRect r = item(c.slider);
+        move_to(ImVec2(r.min.x + 4.0f, r.centre().y));
+        press();
+        int changes = 0;
+        int last = state.settings.*c.field;
+        for (float x = r.min.x + 4.0f; x <= r.max.x - 4.0f; x += (r.max.x - r.min.x) / 8.0f) {
+            move_to(ImVec2(x, r.centre().y));
+            if (state.settings.*c.field != last) ++changes;
+            last = state.settings.*c.field;
+            EXPECT_FALSE(host_path_exists("settings.toml"));
+        }
+        EXPECT_GE(changes, 3);
+        release();
+        ASSERT_TRUE(host_path_exists("settings.toml"));
+        EXPECT_EQ(saved_setting(settings_key_of(c.field)), state.settings.*c.field);
+        // Nothing more after the drag ended.
+        host_remove_file("settings.toml");
+        frame();
+        frame();
+        EXPECT_FALSE(host_path_exists("settings.toml"));
+        close();
     }
-    release();
-    EXPECT_GE(changes, 3);
-    EXPECT_EQ(saved_setting("volume_master"), state.settings.volume_master);
 }
 
 TEST_F(LauncherFrame, DeadzoneLabelShowsTheValueFromBeforeTheSlider) {
