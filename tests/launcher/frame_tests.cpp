@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "common/text.h"
 #include "disc/disc.h"
 #include "launcher/launcher_state.h"
+#include "launcher/picker.h"
 #include "settings/settings.h"
 #include "tests/launcher/frame_harness.h"
 #include "tests/support/iso_writer.h"
@@ -680,6 +682,23 @@ TEST_F(LauncherPlayTab, APickHoldingAQuoteOrALineBreakChangesNothing) {
         EXPECT_STREQ(state.imagePath, "kept.iso");
         EXPECT_FALSE(host_path_exists("settings.toml"));
         EXPECT_FALSE(host_path_exists("disc.cfg"));
+    }
+}
+
+// A cut path would name another file: the picker hands back a path whole, or
+// refuses it like a cancel when its caller's buffer cannot hold it.
+TEST_F(LauncherPlayTab, PickerHandsBackAPathWholeOrNotAtAll) {
+    picker.answer = "/games/Zeltor - Vornhal.iso";  // 27 characters
+    for (size_t capacity : {size_t{27}, size_t{28}, size_t{64}}) {
+        SCOPED_TRACE(capacity);
+        char out[64];
+        memset(out, '#', sizeof out);
+        const bool picked = pick_disc_image(nullptr, out, capacity);
+        EXPECT_EQ(picked, capacity > 27);
+        if (picked)
+            EXPECT_EQ(std::string(out), picker.answer);
+        else
+            EXPECT_EQ(std::string(out, sizeof out), std::string(sizeof out, '#'));
     }
 }
 
