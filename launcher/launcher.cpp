@@ -252,8 +252,11 @@ bool input_held(const HeldControls& held) {
 // Frames drawn after the last event: Dear ImGui settles hover, focus and the
 // size of a popup that just opened over the frames that follow one.
 constexpr int kSettleFrames = 3;
-// Longest sleep between two looks at the queue while nothing happens.
+// Longest sleep between two looks at the queue while nothing happens; with a
+// controller plugged in, one refresh, since the loop reads controllers itself
+// (see run_frame_loop).
 constexpr int kIdleWaitMs = 500;
+constexpr int kControllerReadMs = 16;
 
 void draw_frame(LauncherState& state) {
     ImGui_ImplOpenGL3_NewFrame();
@@ -277,13 +280,20 @@ void draw_frame(LauncherState& state) {
 // window, controller), the settling frames after it, and every frame while a
 // key, button or stick is held. Otherwise it sleeps in the event wait.
 void run_frame_loop(LauncherState& state) {
+    // Left to SDL, controllers are read in every event pump, and while one is
+    // plugged in (a handheld's always is) SDL's event wait becomes a poll
+    // every millisecond. The loop reads them itself, once per wake; SDL_Quit
+    // drops the hint with the others.
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
     const double interval = refresh_interval(state.window);
     Clock::time_point last_swap = Clock::now();
     HeldControls held{};
     int settle = kSettleFrames;
     while (state.running) {
         wait_while_sizeless(state.window);
-        if (settle == 0 && !input_held(held)) SDL_WaitEventTimeout(nullptr, kIdleWaitMs);
+        if (settle == 0 && !input_held(held))
+            SDL_WaitEventTimeout(nullptr, SDL_NumJoysticks() > 0 ? kControllerReadMs : kIdleWaitMs);
+        SDL_JoystickUpdate();  // controller events join the queue
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             ImGui_ImplSDL2_ProcessEvent(&event);
