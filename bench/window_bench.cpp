@@ -36,9 +36,9 @@ struct Figures {
     double startup_ms = 0;
     double untouched_fps = 0;
     double untouched_cpu_percent = 0;
-    double input_to_frame_ms = 0;      // median
+    double input_to_frame_ms = 0;  // median
     double input_to_frame_max_ms = 0;
-    double fps = 0;                    // with pointer input
+    double fps = 0;  // with pointer input
     double cpu_ms_per_frame = 0;
     double cpu_percent = 0;
     double peak_mib = 0;
@@ -259,7 +259,8 @@ double ratio(double a, double b) { return b > 0 ? a / b : 0; }
 
 int main(int argc, char** argv) {
     if (argc < 9 || (argc - 3) % 3 != 0) {
-        fprintf(stderr, "usage: %s COUNTER_LIBRARY RUNS NAME CWD PROGRAM NAME CWD PROGRAM...\n", argv[0]);
+        fprintf(stderr, "usage: %s COUNTER_LIBRARY RUNS NAME CWD PROGRAM NAME CWD PROGRAM...\n",
+                argv[0]);
         return 2;
     }
     const char* library = argv[1];

@@ -44,7 +44,8 @@ SDL_Surface* banner_picture_rgba(SDL_Surface* picture) {
 
 bool rgba_picture_opaque(const SDL_Surface* rgba) {
     for (int y = 0; y < rgba->h; ++y) {
-        const Uint8* row = static_cast<const Uint8*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch;
+        const Uint8* row =
+            static_cast<const Uint8*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch;
         for (int x = 0; x < rgba->w; ++x)
             if (row[x * 4 + 3] != 0xff) return false;
     }
@@ -64,9 +65,9 @@ void draw_left_banner(LauncherState& state) {
     // on the right (it starts at 0, the child at the window padding), drawn
     // alone.
     const bool hidden_background = !picture || state.backdropOpaque;
-    ImGui::BeginChild("LeftBanner", ImVec2(w, h), ImGuiChildFlags_None,
-                      ImGuiWindowFlags_NoScrollbar |
-                          (hidden_background ? ImGuiWindowFlags_NoBackground : 0));
+    ImGui::BeginChild(
+        "LeftBanner", ImVec2(w, h), ImGuiChildFlags_None,
+        ImGuiWindowFlags_NoScrollbar | (hidden_background ? ImGuiWindowFlags_NoBackground : 0));
     ImDrawList* draw = ImGui::GetWindowDrawList();
 
     if (picture) {

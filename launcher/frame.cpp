@@ -30,8 +30,9 @@ void draw_launcher_main(LauncherState& state) {
         const ImVec2 size = ImGui::GetWindowSize();
         ImDrawList* draw = ImGui::GetWindowDrawList();
         draw->PushClipRectFullScreen();
-        draw->AddRect(pos, ImVec2(pos.x + size.x, pos.y + size.y), ImGui::GetColorU32(ImGuiCol_Border),
-                      style.WindowRounding, 0, style.WindowBorderSize);
+        draw->AddRect(pos, ImVec2(pos.x + size.x, pos.y + size.y),
+                      ImGui::GetColorU32(ImGuiCol_Border), style.WindowRounding, 0,
+                      style.WindowBorderSize);
         draw->PopClipRect();
     }
 

@@ -83,8 +83,8 @@ void load_backdrop(LauncherState& state) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, surface->pitch / 4);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, surface->w, surface->h, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                     surface->pixels);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, surface->w, surface->h, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, surface->pixels);
         glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         state.backdropTexture = texture;
         state.backdropWidth = surface->w;

@@ -21,10 +21,11 @@ namespace {
 std::vector<BmpColour> palette_of(int count, bool translucent) {
     std::vector<BmpColour> colours;
     for (int i = 0; i < count; ++i)
-        colours.push_back(BmpColour{expand5(static_cast<uint8_t>((i * 5) % 32)),
-                                    expand5(static_cast<uint8_t>((i * 11 + 3) % 32)),
-                                    expand5(static_cast<uint8_t>((i * 17 + 7) % 32)),
-                                    translucent ? static_cast<uint8_t>((i * 37) % 256) : uint8_t{255}});
+        colours.push_back(
+            BmpColour{expand5(static_cast<uint8_t>((i * 5) % 32)),
+                      expand5(static_cast<uint8_t>((i * 11 + 3) % 32)),
+                      expand5(static_cast<uint8_t>((i * 17 + 7) % 32)),
+                      translucent ? static_cast<uint8_t>((i * 37) % 256) : uint8_t{255}});
     return colours;
 }
 
@@ -38,8 +39,8 @@ std::vector<BmpColour> picture_of(int width, int height, const std::vector<BmpCo
 }
 
 std::string describe(const BmpColour& c) {
-    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) + ", " +
-           std::to_string(c.a) + ")";
+    return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) +
+           ", " + std::to_string(c.a) + ")";
 }
 
 bool near(const BmpColour& x, const BmpColour& y, int tolerance) {

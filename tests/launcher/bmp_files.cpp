@@ -53,13 +53,14 @@ bool write_by_hand(const std::string& path, int bits, int width, int height,
         file[54 + i * 4 + 2] = static_cast<char>(palette[i].r);
     }
     for (int y = 0; y < height; ++y) {
-        unsigned char* line =
-            reinterpret_cast<unsigned char*>(&file[offset + row * static_cast<size_t>(height - 1 - y)]);
+        unsigned char* line = reinterpret_cast<unsigned char*>(
+            &file[offset + row * static_cast<size_t>(height - 1 - y)]);
         for (int x = 0; x < width; ++x) {
             const size_t at = static_cast<size_t>(y) * width + x;
             if (bits == 16) {
                 const BmpColour& c = pixels[at];
-                const uint32_t v = (uint32_t(c.r >> 3) << 10) | (uint32_t(c.g >> 3) << 5) | (c.b >> 3);
+                const uint32_t v =
+                    (uint32_t(c.r >> 3) << 10) | (uint32_t(c.g >> 3) << 5) | (c.b >> 3);
                 line[x * 2] = static_cast<unsigned char>(v & 0xff);
                 line[x * 2 + 1] = static_cast<unsigned char>(v >> 8);
             } else {
@@ -86,7 +87,8 @@ bool write_with_sdl(const std::string& path, int bits, int width, int height,
     std::vector<BmpColour> palette;
     bool ok = true;
     for (int y = 0; y < height && ok; ++y) {
-        Uint8* line = static_cast<Uint8*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch;
+        Uint8* line =
+            static_cast<Uint8*>(surface->pixels) + static_cast<size_t>(y) * surface->pitch;
         for (int x = 0; x < width; ++x) {
             const BmpColour& c = pixels[static_cast<size_t>(y) * width + x];
             if (bits == 8) {

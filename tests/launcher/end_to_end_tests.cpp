@@ -473,8 +473,8 @@ TEST_F(LauncherEndToEnd, DraggedSliderIsSavedOnceWhenLetGo) {
     FileReplacements saves("settings.toml");
     ASSERT_TRUE(saves.watching());
     const int y = static_cast<int>(slider.centre().y);
-    ASSERT_TRUE(x.xdotool({"mousemove", std::to_string(static_cast<int>(slider.max.x) - 4),
-                           std::to_string(y)}));
+    ASSERT_TRUE(x.xdotool(
+        {"mousemove", std::to_string(static_cast<int>(slider.max.x) - 4), std::to_string(y)}));
     pause_ms(150);
     ASSERT_TRUE(x.xdotool({"mousedown", "1"}));
     // From 100 % at the right end to 0 % at the left, in steps the loop
