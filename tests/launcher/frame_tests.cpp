@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "host/host.h"
 #include "common/text.h"
 #include "disc/disc.h"
-#include "host/host.h"
 #include "launcher/launcher_state.h"
 #include "launcher/picker.h"
 #include "settings/settings.h"
