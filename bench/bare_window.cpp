@@ -1,6 +1,9 @@
-// The baseline for the launcher's window figures: a bare Dear ImGui window on
+// The baselines for the launcher's window figures: a bare Dear ImGui window on
 // SDL2 and OpenGL 3.3, set up as the launcher sets up its own (full-screen
-// desktop window, double buffer, vsync requested), drawing one small panel.
+// desktop window, double buffer, vsync requested), drawing one small panel;
+// built with BARE_FULL_WINDOW, one opaque panel over the whole display with a
+// few lines of text, which fills every pixel once as the launcher's frame
+// must.
 
 #include <SDL.h>
 #include <SDL_opengl.h>
@@ -35,6 +38,10 @@ int main(int, char**) {
 
     ImGui::CreateContext();
     ImGui::GetIO().IniFilename = nullptr;
+#if BARE_FULL_WINDOW
+    ImGui::GetStyle().Colors[ImGuiCol_WindowBg].w = 1.0f;
+    ImGui::GetStyle().WindowRounding = 0.0f;
+#endif
     ImGui_ImplSDL2_InitForOpenGL(window, context);
     ImGui_ImplOpenGL3_Init("#version 330");
 
@@ -53,9 +60,20 @@ int main(int, char**) {
         ImGui_ImplOpenGL3_NewFrame();
         ImGui_ImplSDL2_NewFrame();
         ImGui::NewFrame();
+#if BARE_FULL_WINDOW
+        ImGui::SetNextWindowPos(ImVec2(0.0f, 0.0f));
+        ImGui::SetNextWindowSize(ImGui::GetIO().DisplaySize);
+        ImGui::Begin("bare", nullptr, ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_NoMove);
+        ImGui::Text("%.1f FPS", static_cast<double>(ImGui::GetIO().Framerate));
+        ImGui::Text("Zeltor: Vornhal");
+        ImGui::Text("Selecciona la imagen ISO del juego para continuar.");
+        ImGui::Text("PC Native Recompilation v1.0.0 | 60 FPS Widescreen | 4K HD GS");
+        ImGui::End();
+#else
         ImGui::Begin("bare");
         ImGui::Text("%.1f FPS", static_cast<double>(ImGui::GetIO().Framerate));
         ImGui::End();
+#endif
         ImGui::Render();
         int w = 0;
         int h = 0;

@@ -1,10 +1,13 @@
-// Whole-process window figures of a program against a baseline, side by side
+// Whole-process window figures of a program against baselines, side by side
 // in one run, on the X display in DISPLAY (scripts/bench starts Xvfb and
-// openbox): start to first presented frame (median of several starts), steady
-// frames per second, CPU per frame and CPU use, peak memory, and CPU use while
-// the window is minimised. Frames are counted by the preloaded frame counter.
+// openbox): start to first presented frame (median of several starts), CPU
+// use and frames while untouched, the time from an input (pointer motion) to
+// the next presented frame, frames and CPU per frame while pointer input keeps
+// coming, peak memory, and CPU use while the window is minimised. Frames are
+// counted by the preloaded frame counter. Ratios are the first program's
+// figure over each baseline's.
 //
-//   window_bench COUNTER_LIBRARY RUNS  NAME CWD PROGRAM  NAME CWD PROGRAM
+//   window_bench COUNTER_LIBRARY RUNS  NAME CWD PROGRAM  NAME CWD PROGRAM...
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -31,10 +34,14 @@ namespace {
 struct Figures {
     bool ok = false;
     double startup_ms = 0;
-    double fps = 0;
+    double untouched_fps = 0;
+    double untouched_cpu_percent = 0;
+    double input_to_frame_ms = 0;  // median
+    double input_to_frame_max_ms = 0;
+    double fps = 0;  // with pointer input
     double cpu_ms_per_frame = 0;
     double cpu_percent = 0;
-    long peak_kib = 0;
+    double peak_mib = 0;
     double minimised_cpu_percent = 0;
     double minimised_fps = 0;
 };
@@ -159,13 +166,63 @@ Figures measure(const char* program, const char* cwd, const char* counter_librar
     std::sort(startups.begin(), startups.end());
     f.startup_ms = startups[startups.size() / 2];
 
-    // Steady state: after two seconds of warming up, five seconds measured.
+    Display* d = XOpenDisplay(nullptr);
+    Window w = d ? window_of(d, DefaultRootWindow(d), static_cast<unsigned long>(pid),
+                             XInternAtom(d, "_NET_WM_PID", False))
+                 : 0;
+    // The pointer moves between two points of the window, where nothing
+    // reacts to it (the launcher's banner).
+    const auto move_pointer = [&](int i) {
+        if (!d) return;
+        XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, 100 + (i & 1) * 40, 300);
+        XFlush(d);
+    };
+    move_pointer(0);
+
+    // Untouched: after two seconds of settling, five seconds measured.
     sleep_ms(2000);
     uint64_t t1 = now_ns();
     uint64_t frames1 = counter->frames.load();
     double cpu1 = cpu_seconds(pid);
     sleep_ms(5000);
     double seconds = static_cast<double>(now_ns() - t1) / 1e9;
+    f.untouched_fps = static_cast<double>(counter->frames.load() - frames1) / seconds;
+    f.untouched_cpu_percent = (cpu_seconds(pid) - cpu1) * 100.0 / seconds;
+
+    // One input after a rest, then the wait for the next presented frame.
+    std::vector<double> latencies;
+    for (int i = 0; i < 15 && d; ++i) {
+        sleep_ms(400);
+        const uint64_t before = counter->frames.load();
+        const uint64_t t0 = now_ns();
+        move_pointer(i + 1);
+        while (counter->frames.load() == before && now_ns() - t0 < 2000000000ull) {
+            struct timespec t = {0, 100000};
+            nanosleep(&t, nullptr);
+        }
+        latencies.push_back(static_cast<double>(now_ns() - t0) / 1e6);
+    }
+    if (!latencies.empty()) {
+        std::sort(latencies.begin(), latencies.end());
+        f.input_to_frame_ms = latencies[latencies.size() / 2];
+        f.input_to_frame_max_ms = latencies.back();
+    }
+
+    // Drawn frames: the pointer moves every 2 ms for five seconds, after one
+    // second of the same.
+    const auto moving_for = [&](int ms) {
+        const uint64_t end = now_ns() + uint64_t(ms) * 1000000ull;
+        for (int i = 0; now_ns() < end; ++i) {
+            move_pointer(i);
+            sleep_ms(2);
+        }
+    };
+    moving_for(1000);
+    t1 = now_ns();
+    frames1 = counter->frames.load();
+    cpu1 = cpu_seconds(pid);
+    moving_for(5000);
+    seconds = static_cast<double>(now_ns() - t1) / 1e9;
     double frames = static_cast<double>(counter->frames.load() - frames1);
     double cpu = cpu_seconds(pid) - cpu1;
     f.fps = frames / seconds;
@@ -173,10 +230,6 @@ Figures measure(const char* program, const char* cwd, const char* counter_librar
     f.cpu_percent = cpu * 100.0 / seconds;
 
     // Minimised through the window manager, as a player would.
-    Display* d = XOpenDisplay(nullptr);
-    Window w = d ? window_of(d, DefaultRootWindow(d), static_cast<unsigned long>(pid),
-                             XInternAtom(d, "_NET_WM_PID", False))
-                 : 0;
     if (w) {
         XIconifyWindow(d, w, DefaultScreen(d));
         XFlush(d);
@@ -192,7 +245,7 @@ Figures measure(const char* program, const char* cwd, const char* counter_librar
         f.minimised_cpu_percent = -1;
     }
     if (d) XCloseDisplay(d);
-    f.peak_kib = peak_kib(pid);
+    f.peak_mib = static_cast<double>(peak_kib(pid)) / 1024.0;
     stop(pid);
     munmap(counter, sizeof *counter);
     unlink(counter_file.c_str());
@@ -205,35 +258,56 @@ double ratio(double a, double b) { return b > 0 ? a / b : 0; }
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 9) {
-        fprintf(stderr, "usage: %s COUNTER_LIBRARY RUNS NAME CWD PROGRAM NAME CWD PROGRAM\n", argv[0]);
+    if (argc < 9 || (argc - 3) % 3 != 0) {
+        fprintf(stderr, "usage: %s COUNTER_LIBRARY RUNS NAME CWD PROGRAM NAME CWD PROGRAM...\n",
+                argv[0]);
         return 2;
     }
     const char* library = argv[1];
     int runs = std::max(1, atoi(argv[2]));
-    Figures a = measure(argv[5], argv[4], library, runs);
-    Figures b = measure(argv[8], argv[7], library, runs);
-    if (!a.ok || !b.ok) {
-        fprintf(stderr, "window_bench: %s did not present a frame\n", !a.ok ? argv[3] : argv[6]);
-        return 1;
+    const int count = (argc - 3) / 3;
+    std::vector<const char*> names;
+    std::vector<Figures> figures;
+    for (int i = 0; i < count; ++i) {
+        const char* name = argv[3 + i * 3];
+        figures.push_back(measure(argv[5 + i * 3], argv[4 + i * 3], library, runs));
+        names.push_back(name);
+        if (!figures.back().ok) {
+            fprintf(stderr, "window_bench: %s did not present a frame\n", name);
+            return 1;
+        }
     }
-    printf("%-34s %12s %12s %8s\n", "window figure", argv[3], argv[6], "ratio");
-    auto row = [](const char* what, double x, double y, const char* format) {
-        char xs[32], ys[32];
-        snprintf(xs, sizeof xs, format, x);
-        snprintf(ys, sizeof ys, format, y);
+    printf("%-42s", "window figure");
+    for (const char* name : names) printf(" %10s", name);
+    for (int i = 1; i < count; ++i) printf("  ratio/%-8s", names[i]);
+    printf("\n");
+    auto row = [&](const char* what, double Figures::*field, const char* format) {
+        printf("%-42s", what);
+        for (const Figures& f : figures) {
+            char text[32];
+            snprintf(text, sizeof text, format, f.*field);
+            printf(" %10s", text);
+        }
         // A baseline of zero (no CPU at all while minimised) has no ratio.
-        if (y > 0)
-            printf("%-34s %12s %12s %8.2f\n", what, xs, ys, ratio(x, y));
-        else
-            printf("%-34s %12s %12s %8s\n", what, xs, ys, "-");
+        for (int i = 1; i < count; ++i) {
+            const double base = figures[i].*field;
+            if (base > 0)
+                printf("  %14.2f", ratio(figures[0].*field, base));
+            else
+                printf("  %14s", "-");
+        }
+        printf("\n");
     };
-    row("start to first frame (ms, median)", a.startup_ms, b.startup_ms, "%.1f");
-    row("steady frames per second", a.fps, b.fps, "%.1f");
-    row("CPU per frame (ms)", a.cpu_ms_per_frame, b.cpu_ms_per_frame, "%.2f");
-    row("CPU use, steady (% of a core)", a.cpu_percent, b.cpu_percent, "%.1f");
-    row("peak memory (MiB)", a.peak_kib / 1024.0, b.peak_kib / 1024.0, "%.1f");
-    row("CPU use, minimised (% of a core)", a.minimised_cpu_percent, b.minimised_cpu_percent, "%.2f");
-    row("frames per second, minimised", a.minimised_fps, b.minimised_fps, "%.2f");
+    row("start to first frame (ms, median)", &Figures::startup_ms, "%.1f");
+    row("CPU use, untouched (% of a core)", &Figures::untouched_cpu_percent, "%.2f");
+    row("frames per second, untouched", &Figures::untouched_fps, "%.1f");
+    row("input to next frame (ms, median of 15)", &Figures::input_to_frame_ms, "%.1f");
+    row("input to next frame (ms, slowest of 15)", &Figures::input_to_frame_max_ms, "%.1f");
+    row("frames per second, pointer moving", &Figures::fps, "%.1f");
+    row("CPU per frame (ms), pointer moving", &Figures::cpu_ms_per_frame, "%.2f");
+    row("CPU use, pointer moving (% of a core)", &Figures::cpu_percent, "%.1f");
+    row("peak memory (MiB)", &Figures::peak_mib, "%.1f");
+    row("CPU use, minimised (% of a core)", &Figures::minimised_cpu_percent, "%.2f");
+    row("frames per second, minimised", &Figures::minimised_fps, "%.2f");
     return 0;
 }

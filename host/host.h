@@ -99,7 +99,9 @@ struct HostFileDialog {
     uint32_t options;
 };
 
-// Modal open-file dialog. True with a non-empty path in out; false when cancelled.
+// Modal open-file dialog. True with a non-empty path in out; false when
+// cancelled or when the chosen path does not fit out (never cut), out then
+// left as it was.
 bool host_open_file_dialog(const HostFileDialog& dialog, char* out, size_t cap);
 
 // Tests replace the modal operations so that nothing blocks; null restores them.

@@ -19,7 +19,7 @@
 
 namespace {
 
-using host_posix::cut_copy;
+using host_posix::fits_copy;
 using host_posix::run_and_capture;
 
 const HostDialogDouble* g_dialog_double = nullptr;
@@ -51,12 +51,13 @@ std::vector<std::string> filter_patterns(const char* patterns) {
     return out;
 }
 
+// A path cut to fit would name another file, or none: an answer that does not
+// fit is refused like a cancel, and out is left as it was.
 bool take_dialog_answer(const std::string& output, char* out, size_t cap) {
     std::string path = output;
     while (!path.empty() && (path.back() == '\n' || path.back() == '\r')) path.pop_back();
-    if (path.empty() || !out || cap == 0) return false;
-    cut_copy(out, cap, path.c_str());
-    return true;
+    if (path.empty() || path.find('\0') != std::string::npos) return false;
+    return fits_copy(out, cap, path.c_str());
 }
 
 bool zenity_dialog(const HostFileDialog& dialog, char* out, size_t cap, bool* started) {

@@ -16,7 +16,7 @@ void draw_audio_tab(LauncherState& state) {
     const float column = m.playButtonWidth;
     const float width = m.audioSliderWidth;
 
-    // Every frame in which a dragged slider changes its value saves.
+    // A dragged slider saves once, when it is let go.
     if (labelled_slider(state, "Volumen General (Master):", column, width, "##vol_master",
                         &s.volume_master, 0, 100, "%d %%"))
         save_launcher_settings(state);

@@ -1,6 +1,8 @@
 // The left column: backdrop picture cropped to fill (or a gradient), a dark
 // fade over its lower part and four title lines.
 
+#include <SDL.h>
+
 #include "launcher/widgets.h"
 
 float banner_width(const LauncherMetrics& m, int width) {
@@ -27,23 +29,59 @@ void banner_crop(float panel_width, float panel_height, int picture_width, int p
     }
 }
 
+SDL_Surface* banner_picture_rgba(SDL_Surface* picture) {
+    if (picture == nullptr || picture->w <= 0 || picture->h <= 0) return nullptr;
+    // SDL loads a BMP in the file's own layout: palettes of 1, 4 or 8 bits,
+    // 16-bit 5-5-5, 24-bit rows padded to 4 bytes. One layout for all.
+    SDL_Surface* rgba = SDL_ConvertSurfaceFormat(picture, SDL_PIXELFORMAT_RGBA32, 0);
+    if (rgba == nullptr) return nullptr;
+    if (rgba->pixels == nullptr || rgba->pitch < rgba->w * 4) {
+        SDL_FreeSurface(rgba);
+        return nullptr;
+    }
+    return rgba;
+}
+
+bool rgba_picture_opaque(const SDL_Surface* rgba) {
+    for (int y = 0; y < rgba->h; ++y) {
+        const Uint8* row =
+            static_cast<const Uint8*>(rgba->pixels) + static_cast<size_t>(y) * rgba->pitch;
+        for (int x = 0; x < rgba->w; ++x)
+            if (row[x * 4 + 3] != 0xff) return false;
+    }
+    return true;
+}
+
 void draw_left_banner(LauncherState& state) {
     const LauncherMetrics& m = state.metrics;
     const float h = static_cast<float>(state.height);
     state.bannerWidth = banner_width(m, state.width);
     const float w = state.bannerWidth;
 
-    ImGui::BeginChild("LeftBanner", ImVec2(w, h), ImGuiChildFlags_None,
-                      ImGuiWindowFlags_NoScrollbar);
+    const bool picture =
+        state.backdropTexture != 0 && state.backdropWidth > 0 && state.backdropHeight > 0;
+    // The child's background would only be painted over: the gradient and
+    // an opaque picture hide it. The gradient leaves a strip of it visible
+    // on the right (it starts at 0, the child at the window padding), drawn
+    // alone.
+    const bool hidden_background = !picture || state.backdropOpaque;
+    ImGui::BeginChild(
+        "LeftBanner", ImVec2(w, h), ImGuiChildFlags_None,
+        ImGuiWindowFlags_NoScrollbar | (hidden_background ? ImGuiWindowFlags_NoBackground : 0));
     ImDrawList* draw = ImGui::GetWindowDrawList();
 
-    if (state.backdropTexture != 0 && state.backdropWidth > 0 && state.backdropHeight > 0) {
+    if (picture) {
         ImVec2 uv0, uv1;
         banner_crop(w, h, state.backdropWidth, state.backdropHeight, &uv0, &uv1);
         ImGui::Image(zeltor_texture_id(state.backdropTexture), ImVec2(w, h), uv0, uv1);
     } else {
         draw->AddRectFilledMultiColor(ImVec2(0.0f, 0.0f), ImVec2(w, h), 0xff26140a, 0xff32200c,
                                       0xff160c06, 0xff0e0804);
+        const ImVec2 pos = ImGui::GetWindowPos();
+        const ImVec2 size = ImGui::GetWindowSize();
+        if (pos.x + size.x > w)
+            draw->AddRectFilled(ImVec2(w, pos.y), ImVec2(pos.x + size.x, pos.y + size.y),
+                                ImGui::GetColorU32(ImGuiCol_ChildBg));
     }
 
     draw->AddRectFilledMultiColor(ImVec2(0.0f, h - m.bannerOverlayHeight), ImVec2(w, h), 0x001b0f0a,

@@ -15,9 +15,26 @@ void draw_launcher_main(LauncherState& state) {
     ImGui::SetNextWindowSize(
         ImVec2(static_cast<float>(state.width), static_cast<float>(state.height)),
         ImGuiCond_Always);
+    // No background: the frame is cleared in the window's background colour
+    // (launcher.cpp), and under software rendering every full-window layer
+    // costs as much as the rest of the frame.
     ImGui::Begin("LauncherMain", nullptr,
                  ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove |
-                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBringToFrontOnFocus);
+                     ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoBringToFrontOnFocus |
+                     ImGuiWindowFlags_NoBackground);
+    // Without a background Dear ImGui leaves out the window's border too; it
+    // is drawn here as Dear ImGui draws it, unclipped by the window padding.
+    const ImGuiStyle& style = ImGui::GetStyle();
+    if (style.WindowBorderSize > 0.0f) {
+        const ImVec2 pos = ImGui::GetWindowPos();
+        const ImVec2 size = ImGui::GetWindowSize();
+        ImDrawList* draw = ImGui::GetWindowDrawList();
+        draw->PushClipRectFullScreen();
+        draw->AddRect(pos, ImVec2(pos.x + size.x, pos.y + size.y),
+                      ImGui::GetColorU32(ImGuiCol_Border), style.WindowRounding, 0,
+                      style.WindowBorderSize);
+        draw->PopClipRect();
+    }
 
     draw_left_banner(state);
 

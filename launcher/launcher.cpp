@@ -58,12 +58,21 @@ SDL_Window* create_window() {
 }
 
 void load_backdrop(LauncherState& state) {
+    GLint max_size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
     for (const char* candidate : kBackdrops) {
         if (!host_path_exists(candidate)) continue;
         SDL_RWops* stream = SDL_RWFromFile(candidate, "rb");
         if (stream == nullptr) continue;
-        SDL_Surface* surface = SDL_LoadBMP_RW(stream, 1);
+        SDL_Surface* loaded = SDL_LoadBMP_RW(stream, 1);
+        if (loaded == nullptr) continue;
+        SDL_Surface* surface = banner_picture_rgba(loaded);
+        SDL_FreeSurface(loaded);
         if (surface == nullptr) continue;
+        if (surface->w > max_size || surface->h > max_size) {
+            SDL_FreeSurface(surface);
+            continue;
+        }
         GLuint texture = 0;
         glGenTextures(1, &texture);
         glBindTexture(GL_TEXTURE_2D, texture);
@@ -71,13 +80,15 @@ void load_backdrop(LauncherState& state) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        const GLenum format = surface->format->BytesPerPixel == 4 ? GL_BGRA : GL_BGR;
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, surface->w, surface->h, 0, format, GL_UNSIGNED_BYTE,
-                     surface->pixels);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, surface->pitch / 4);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, surface->w, surface->h, 0, GL_RGBA,
+                     GL_UNSIGNED_BYTE, surface->pixels);
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
         state.backdropTexture = texture;
         state.backdropWidth = surface->w;
         state.backdropHeight = surface->h;
+        state.backdropOpaque = rgba_picture_opaque(surface);
         SDL_FreeSurface(surface);
         if (texture != 0) return;
     }
@@ -164,29 +175,136 @@ void pace_swap(Clock::time_point* last_swap, double interval) {
     }
 }
 
+// Controller buttons and sticks held down, kept from the controller events:
+// while any is held, frames go on so that Dear ImGui repeats navigation.
+struct HeldControls {
+    SDL_JoystickID ids[8];
+    uint32_t buttons[8];  // bit per SDL_GameControllerButton
+    uint32_t axes[8];     // bit per SDL_GameControllerAxis beyond the dead zone
+    int count;
+};
+
+// Stick or trigger travel below this counts as resting (Dear ImGui's own
+// dead zone for navigation).
+constexpr int kAxisRest = 8000;
+
+int held_slot(HeldControls* held, SDL_JoystickID id) {
+    for (int i = 0; i < held->count; ++i)
+        if (held->ids[i] == id) return i;
+    if (held->count == 8) return -1;
+    const int i = held->count++;
+    held->ids[i] = id;
+    held->buttons[i] = 0;
+    held->axes[i] = 0;
+    return i;
+}
+
+void note_held_control(HeldControls* held, const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_CONTROLLERBUTTONDOWN:
+        case SDL_CONTROLLERBUTTONUP: {
+            const int i = held_slot(held, event.cbutton.which);
+            if (i < 0 || event.cbutton.button >= 32) break;
+            const uint32_t bit = 1u << event.cbutton.button;
+            if (event.type == SDL_CONTROLLERBUTTONDOWN)
+                held->buttons[i] |= bit;
+            else
+                held->buttons[i] &= ~bit;
+            break;
+        }
+        case SDL_CONTROLLERAXISMOTION: {
+            const int i = held_slot(held, event.caxis.which);
+            if (i < 0 || event.caxis.axis >= 32) break;
+            const uint32_t bit = 1u << event.caxis.axis;
+            if (event.caxis.value > kAxisRest || event.caxis.value < -kAxisRest)
+                held->axes[i] |= bit;
+            else
+                held->axes[i] &= ~bit;
+            break;
+        }
+        case SDL_CONTROLLERDEVICEREMOVED:
+            for (int i = 0; i < held->count; ++i) {
+                if (held->ids[i] != event.cdevice.which) continue;
+                held->ids[i] = held->ids[held->count - 1];
+                held->buttons[i] = held->buttons[held->count - 1];
+                held->axes[i] = held->axes[held->count - 1];
+                --held->count;
+                break;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+bool input_held(const HeldControls& held) {
+    if (SDL_GetMouseState(nullptr, nullptr) != 0) return true;
+    int count = 0;
+    const Uint8* keys = SDL_GetKeyboardState(&count);
+    for (int i = 0; i < count; ++i)
+        if (keys[i] != 0) return true;
+    for (int i = 0; i < held.count; ++i)
+        if (held.buttons[i] != 0 || held.axes[i] != 0) return true;
+    return false;
+}
+
+// Frames drawn after the last event: Dear ImGui settles hover, focus and the
+// size of a popup that just opened over the frames that follow one.
+constexpr int kSettleFrames = 3;
+// Longest sleep between two looks at the queue while nothing happens; with a
+// controller plugged in, one refresh, since the loop reads controllers itself
+// (see run_frame_loop).
+constexpr int kIdleWaitMs = 500;
+constexpr int kControllerReadMs = 16;
+
+void draw_frame(LauncherState& state) {
+    ImGui_ImplOpenGL3_NewFrame();
+    zeltor_backend_new_frame();
+    feed_pad_navigation(state);
+    ImGui::NewFrame();
+    draw_launcher_main(state);
+    ImGui::Render();
+    glViewport(0, 0, state.width, state.height);
+    // The main window draws no background of its own: the clear, in its
+    // colour, stands for it, so no pixel is filled twice for nothing.
+    const ImU32 bg = ImGui::GetColorU32(ImGuiCol_WindowBg);
+    glClearColor(static_cast<float>((bg >> IM_COL32_R_SHIFT) & 0xff) / 255.0f,
+                 static_cast<float>((bg >> IM_COL32_G_SHIFT) & 0xff) / 255.0f,
+                 static_cast<float>((bg >> IM_COL32_B_SHIFT) & 0xff) / 255.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT);
+    ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
+    SDL_GL_SwapWindow(state.window);
+}
+
+// Draws only when something may have changed: an event of any kind (input,
+// window, controller), the settling frames after it, and every frame while a
+// key, button or stick is held. Otherwise it sleeps in the event wait.
 void run_frame_loop(LauncherState& state) {
+    // Left to SDL, controllers are read in every event pump, and while one is
+    // plugged in (a handheld's always is) SDL's event wait becomes a poll
+    // every millisecond. The loop reads them itself, once per wake; SDL_Quit
+    // drops the hint with the others.
+    SDL_SetHint(SDL_HINT_AUTO_UPDATE_JOYSTICKS, "0");
     const double interval = refresh_interval(state.window);
     Clock::time_point last_swap = Clock::now();
+    HeldControls held{};
+    int settle = kSettleFrames;
     while (state.running) {
         wait_while_sizeless(state.window);
+        if (settle == 0 && !input_held(held))
+            SDL_WaitEventTimeout(nullptr, SDL_NumJoysticks() > 0 ? kControllerReadMs : kIdleWaitMs);
+        SDL_JoystickUpdate();  // controller events join the queue
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             ImGui_ImplSDL2_ProcessEvent(&event);
             handle_event(state, event);
             handle_pad_event(state, event);
+            note_held_control(&held, event);
+            settle = kSettleFrames;
         }
-
-        ImGui_ImplOpenGL3_NewFrame();
-        zeltor_backend_new_frame();
-        feed_pad_navigation(state);
-        ImGui::NewFrame();
-        draw_launcher_main(state);
-        ImGui::Render();
-        glViewport(0, 0, state.width, state.height);
-        glClearColor(0.04f, 0.06f, 0.11f, 1.0f);
-        glClear(GL_COLOR_BUFFER_BIT);
-        ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
-        SDL_GL_SwapWindow(state.window);
+        if (settle == 0 && !input_held(held)) continue;
+        if (settle > 0) --settle;
+        draw_frame(state);
         pace_swap(&last_swap, interval);
     }
 }

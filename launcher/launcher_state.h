@@ -9,6 +9,7 @@
 #include "launcher/gamepad.h"
 #include "launcher/imgui_compat.h"
 
+struct SDL_Surface;
 struct SDL_Window;
 
 // Layout sizes, each scale times a fixed factor; computed once per call.
@@ -58,6 +59,7 @@ struct LauncherState {
     unsigned int backdropTexture;
     int backdropWidth;
     int backdropHeight;
+    bool backdropOpaque;  // every pixel of the picture has full alpha
 
     int width;
     int height;
@@ -95,6 +97,11 @@ float banner_width(const LauncherMetrics& metrics, int width);
 void banner_crop(float panel_width, float panel_height, int picture_width, int picture_height,
                  ImVec2* uv0, ImVec2* uv1);
 void draw_left_banner(LauncherState& state);
+// The banner picture as SDL loaded it (any BMP depth) in one layout: bytes R,
+// G, B, A per pixel, rows of pitch bytes (4 x width here). Null when it has
+// no pixels or cannot be converted. The caller frees the result.
+SDL_Surface* banner_picture_rgba(SDL_Surface* picture);
+bool rgba_picture_opaque(const SDL_Surface* rgba);
 
 void draw_right_panel(LauncherState& state);
 void draw_play_tab(LauncherState& state);

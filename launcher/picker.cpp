@@ -74,8 +74,10 @@ bool pick_disc_image(SDL_Window* window, char* out, size_t capacity) {
     // settings.toml and disc.cfg could not hold the name: taken as a cancel,
     // so the image in use stays the one that is remembered.
     if (!path_fits_settings_line(chosen)) return false;
-    size_t n = strnlen(chosen, sizeof chosen - 1);
-    if (n > capacity - 1) n = capacity - 1;
+    // A cut path names another file: one that does not fit out is refused
+    // too, never shortened.
+    const size_t n = strnlen(chosen, sizeof chosen);
+    if (n >= sizeof chosen || n > capacity - 1) return false;
     memset(out, 0, capacity);
     memcpy(out, chosen, n);
     return true;

@@ -5,7 +5,8 @@
 
 struct SDL_Window;
 
-// True with the chosen path in out (capacity at least 1); false on cancel or
-// for a path holding a double quote or a line break, leaving out untouched.
+// True with the chosen path in out (capacity at least 1); false on cancel, for
+// a path holding a double quote or a line break, and for one that does not fit
+// out, leaving out untouched.
 // window may be null. Blocks until the dialog closes.
 bool pick_disc_image(SDL_Window* window, char* out, size_t capacity);

@@ -62,10 +62,14 @@ bool labelled_slider(const LauncherState& state, const char* label, float column
                      const char* id, int* value, int min, int max, const char* format) {
     row_label(label, column_x);
     ImGui::PushItemWidth(width);
-    bool changed = ImGui::SliderInt(id, value, min, max, format, 0);
+    ImGui::SliderInt(id, value, min, max, format, 0);
+    // A drag changes the value in every frame it moves; the settings file is
+    // flushed to disk on each save, which an SD card makes a stall, so the
+    // value is saved once, when the drag (or keyboard edit) ends.
+    const bool finished = ImGui::IsItemDeactivatedAfterEdit();
     note_item(state, id);
     ImGui::PopItemWidth();
-    return changed;
+    return finished;
 }
 
 bool setting_checkbox(const LauncherState& state, const char* label, int32_t* field) {

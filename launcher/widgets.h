@@ -32,6 +32,7 @@ void tab_heading(const LauncherState& state, const char* text);
 // "label" then, at column_x of the panel, a combo of width; position lists.
 bool labelled_combo(const LauncherState& state, const char* label, float column_x, float width,
                     const char* id, int* position, const char* const* entries, int count);
+// The field follows the slider in every frame; true once, when an edit ends.
 bool labelled_slider(const LauncherState& state, const char* label, float column_x, float width,
                      const char* id, int* value, int min, int max, const char* format);
 // A checkbox over an integer field: ticked when not 0; a change writes 1 or 0.

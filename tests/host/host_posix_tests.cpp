@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <string>
@@ -47,6 +48,50 @@ TEST_F(HostTest, WithoutADisplayABoxGoesToStandardErrorAndAQuestionIsNo) {
               std::string::npos)
         << err;
     EXPECT_NE(err.find("Error de Ejecución\n\nFallo al iniciar el juego Zeltor.\n"), std::string::npos) << err;
+}
+
+// zenity and kdialog are stood in for by scripts on PATH that answer as the
+// real ones do: the chosen path on standard output, status 0; 1 on cancel.
+TEST_F(HostTest, FileDialogAnswerIsTakenWholeOrRefusedNeverCut) {
+    struct Case {
+        const char* program;  // the only dialog program on PATH
+        size_t answer_length;
+        int status;
+        bool picked;
+    };
+    const Case cases[] = {
+        {"zenity", 259, 0, true},   // with its terminator, exactly the 260 bytes given
+        {"zenity", 260, 0, false},  // one byte too long
+        {"zenity", 700, 0, false},
+        {"zenity", 40, 1, false},  // cancelled
+        {"kdialog", 259, 0, true},
+        {"kdialog", 260, 0, false},
+    };
+    const HostFileFilter filters[1] = {{"Todos los archivos (*.*)", "*.*"}};
+    HostFileDialog dialog{};
+    dialog.title = "Selecciona la imagen ISO de Zeltor: Vornhal (PS2)";
+    dialog.filters = filters;
+    dialog.filter_count = 1;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " " + std::to_string(c.answer_length));
+        fs::remove_all("bin");
+        fs::create_directories("bin");
+        const std::string answer = "/" + std::string(c.answer_length - 1, 'z');
+        write_file(std::string("bin/") + c.program, "#!/bin/sh\nprintf '%s\\n' '" + answer +
+                                                        "'\nexit " + std::to_string(c.status) +
+                                                        "\n");
+        chmod((std::string("bin/") + c.program).c_str(), 0755);
+        ScopedEnv env;
+        env.set("PATH", path("bin"));
+        char out[kPathCapacity];
+        memset(out, '#', sizeof out);
+        EXPECT_EQ(host_open_file_dialog(dialog, out, sizeof out), c.picked);
+        if (c.picked) {
+            EXPECT_EQ(std::string(out), answer);
+        } else {
+            EXPECT_EQ(std::string(out, sizeof out), std::string(sizeof out, '#'));
+        }
+    }
 }
 
 TEST_F(HostTest, PathExistsForFilesAndFoldersOnly) {

@@ -2,15 +2,23 @@
 // real X input through xdotool, the stand-in emulator for game runs, and the
 // screen read back.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "bench/frame_counter.h"
+#include "host/host.h"
+#include "tests/launcher/bmp_files.h"
 #include "tests/launcher/frame_harness.h"
 #include "tests/launcher/x_session.h"
 #include "tests/support/iso_writer.h"
@@ -61,6 +69,7 @@ protected:
     void TearDown() override {
         program.kill_now();
         x.stop();
+        if (counter != nullptr) munmap(counter, sizeof(FrameCounter));
         LauncherFrameTest::TearDown();
     }
 
@@ -73,15 +82,37 @@ protected:
         frame();
     }
 
-    void launch() {
-        ASSERT_TRUE(program.start({ZELTOR_PATH},
-                                  {{"DISPLAY", x.display_name()},
-                                   {"XDG_CONFIG_HOME", path("config")},
-                                   {"FAKE_EMULATOR_RECORD", path("record.txt")},
-                                   {"FAKE_EMULATOR_WINDOW_MS", "100"},
-                                   {"FAKE_EMULATOR_LIFETIME_MS", "1500"}},
-                                  path("zeltor.out")));
+    void launch(const std::vector<std::pair<std::string, std::string>>& extra_env = {}) {
+        std::vector<std::pair<std::string, std::string>> env = {
+            {"DISPLAY", x.display_name()},
+            {"XDG_CONFIG_HOME", path("config")},
+            {"FAKE_EMULATOR_RECORD", path("record.txt")},
+            {"FAKE_EMULATOR_WINDOW_MS", "100"},
+            {"FAKE_EMULATOR_LIFETIME_MS", "1500"}};
+        env.insert(env.end(), extra_env.begin(), extra_env.end());
+        ASSERT_TRUE(program.start({ZELTOR_PATH}, env, path("zeltor.out")));
         ASSERT_NO_FATAL_FAILURE(wait_for_launcher());
+    }
+
+    // Starts the program with the preloaded counter of presented frames.
+    void launch_counting_frames() {
+        const std::string file = path("frames");
+        const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, sizeof(FrameCounter)), 0);
+        void* map = mmap(nullptr, sizeof(FrameCounter), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        ::close(fd);
+        ASSERT_NE(map, MAP_FAILED);
+        counter = static_cast<FrameCounter*>(map);
+        ASSERT_NO_FATAL_FAILURE(
+            launch({{"LD_PRELOAD", FRAME_COUNTER_PATH}, {"ZELTOR_FRAME_COUNTER", file}}));
+    }
+    uint64_t frames() const { return counter->frames.load(); }
+    // Frames presented over the next milliseconds.
+    uint64_t frames_during(int milliseconds) {
+        const uint64_t before = frames();
+        pause_ms(milliseconds);
+        return frames() - before;
     }
 
     // The window is up, has the keyboard and shows its first frame.
@@ -182,6 +213,40 @@ protected:
     XSession x;
     Program program;
     Window window = 0;
+    FrameCounter* counter = nullptr;
+};
+
+// Replacements of one file in the working folder (a save writes a temporary
+// file and renames it over the old one), seen through inotify.
+class FileReplacements {
+public:
+    explicit FileReplacements(std::string name) : name_(std::move(name)) {
+        fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (fd_ >= 0) inotify_add_watch(fd_, ".", IN_MOVED_TO);
+    }
+    ~FileReplacements() {
+        if (fd_ >= 0) ::close(fd_);
+    }
+    bool watching() const { return fd_ >= 0; }
+    // Replacements seen since the watch began.
+    int count() {
+        alignas(inotify_event) char buffer[4096];
+        for (;;) {
+            const ssize_t n = read(fd_, buffer, sizeof buffer);
+            if (n <= 0) break;
+            for (ssize_t at = 0; at < n;) {
+                const auto* e = reinterpret_cast<const inotify_event*>(buffer + at);
+                if (e->len > 0 && name_ == e->name) ++count_;
+                at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+            }
+        }
+        return count_;
+    }
+
+private:
+    std::string name_;
+    int fd_ = -1;
+    int count_ = 0;
 };
 
 TEST_F(LauncherEndToEnd, EscapeQuits) {
@@ -329,6 +394,113 @@ TEST_F(LauncherEndToEnd, PlayWithoutDiscOpensThePicker) {
     EXPECT_EQ(count_starting(log_messages(), "Lanzando ejecucion de juego:"), 1);
 }
 
+// A stand-in zenity first on PATH answers at once, as the real one does once
+// the player has chosen: the path on standard output.
+TEST_F(LauncherEndToEnd, APickedPathTooLongToHoldIsRefusedLikeACancel) {
+    ASSERT_TRUE(make_game_iso("picked.iso"));
+    fs::create_directories("bin");
+    const auto answer_with = [&](const std::string& answer) {
+        write_file("bin/zenity", "#!/bin/sh\necho > asked\nprintf '%s\\n' '" + answer + "'\n");
+        chmod("bin/zenity", 0755);
+    };
+    const char* system_path = getenv("PATH");
+    ASSERT_NO_FATAL_FAILURE(start_x(1920, 1080));
+    ASSERT_NO_FATAL_FAILURE(
+        launch({{"PATH", path("bin") + ":" + (system_path ? system_path : "/usr/bin:/bin")}}));
+    ASSERT_TRUE(wait_until([&] { return warning_pixels() > 0; }, kLong));
+
+    // 300 bytes: more than the launcher holds (259 and the terminator).
+    answer_with(path("") + std::string(300 - path("").size(), 'z'));
+    click(item("Examinar...").centre());
+    ASSERT_TRUE(wait_until([&] { return host_path_exists("asked"); }, kLong));
+    pause_ms(1000);
+    EXPECT_GT(warning_pixels(), 0);
+    EXPECT_FALSE(host_path_exists("settings.toml"));
+    EXPECT_FALSE(host_path_exists("disc.cfg"));
+
+    // The same stand-in with a path that fits is taken.
+    host_remove_file("asked");
+    answer_with(path("picked.iso"));
+    click(item("Examinar...").centre());
+    ASSERT_TRUE(wait_until([&] { return ok_pixels() > 0; }, kLong));
+    EXPECT_EQ(read_file("disc.cfg"), path("picked.iso") + "\n");
+    key("Escape");
+    ASSERT_NO_FATAL_FAILURE(expect_quit_with_zero());
+}
+
+// ---- Drawing only when something changed -----------------------------------------------
+
+TEST_F(LauncherEndToEnd, UntouchedItDrawsNothingAndAnInputIsDrawnAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(start_x(1920, 1080));
+    ASSERT_NO_FATAL_FAILURE(launch_counting_frames());
+    ASSERT_TRUE(x.xdotool({"mousemove", "20", "20"}));
+    pause_ms(500);  // the frames that settle the last event
+    EXPECT_EQ(frames_during(1000), 0u);
+
+    // Nothing follows the click, yet the new tab is drawn.
+    const uint64_t before = frames();
+    click(item("Audio").centre());
+    ASSERT_TRUE(wait_until([&] { return underlined("Audio"); }, kLong));
+    EXPECT_GT(frames(), before);
+    pause_ms(500);
+    EXPECT_EQ(frames_during(1000), 0u);
+
+    // A held key draws on, so that Dear ImGui can repeat navigation; let go,
+    // the launcher rests again.
+    ASSERT_TRUE(x.xdotool({"keydown", "shift"}));
+    pause_ms(200);
+    EXPECT_GE(frames_during(1000), 10u);
+    ASSERT_TRUE(x.xdotool({"keyup", "shift"}));
+    pause_ms(500);
+    EXPECT_EQ(frames_during(1000), 0u);
+
+    key("Escape");
+    ASSERT_NO_FATAL_FAILURE(expect_quit_with_zero());
+}
+
+// Each save flushes settings.toml to disk, which stalls a frame on an SD
+// card: a dragged slider saves once, when it is let go.
+TEST_F(LauncherEndToEnd, DraggedSliderIsSavedOnceWhenLetGo) {
+    ASSERT_NO_FATAL_FAILURE(start_x(1920, 1080));
+    state.currentTab = 3;
+    frame();
+    frame();
+    const ItemRect slider = item("##vol_master");
+    ASSERT_NO_FATAL_FAILURE(launch());
+    click(item("Audio").centre());
+    ASSERT_TRUE(wait_until([&] { return underlined("Audio"); }, kLong));
+
+    FileReplacements saves("settings.toml");
+    ASSERT_TRUE(saves.watching());
+    const int y = static_cast<int>(slider.centre().y);
+    ASSERT_TRUE(x.xdotool(
+        {"mousemove", std::to_string(static_cast<int>(slider.max.x) - 4), std::to_string(y)}));
+    pause_ms(150);
+    ASSERT_TRUE(x.xdotool({"mousedown", "1"}));
+    // From 100 % at the right end to 0 % at the left, in steps the loop
+    // draws. The moves are relative, as a mouse's are: Xvfb reports only
+    // those to SDL's global pointer state, which Dear ImGui reads on X11.
+    const int travel = static_cast<int>(slider.max.x - slider.min.x);
+    for (int step = 0; step < 8; ++step) {
+        ASSERT_TRUE(x.xdotool({"mousemove_relative", "--", std::to_string(-travel / 8), "0"}));
+        pause_ms(100);
+    }
+    ASSERT_TRUE(x.xdotool({"mousemove_relative", "--", "-20", "0"}));
+    pause_ms(300);
+    EXPECT_EQ(saves.count(), 0);
+    ASSERT_TRUE(x.xdotool({"mouseup", "1"}));
+    ASSERT_TRUE(wait_until([&] { return saves.count() >= 1; }, kLong));
+    pause_ms(500);
+    EXPECT_EQ(saves.count(), 1);
+    EXPECT_EQ(saved_setting("volume_master"), 0);
+
+    // The save at close finds the file already as it must be and leaves it.
+    key("Escape");
+    ASSERT_NO_FATAL_FAILURE(expect_quit_with_zero());
+    EXPECT_EQ(saves.count(), 1);
+    EXPECT_EQ(saved_setting("volume_master"), 0);
+}
+
 // ---- Backdrop picture ----------------------------------------------------------------
 
 // A BMP of one colour, 24 or 32 bits per pixel, rows bottom up.
@@ -390,6 +562,50 @@ TEST_F(LauncherEndToEnd, BackdropIsTheFirstLoadablePicture) {
         // The fade still lies over the picture's lower part.
         const Rgb low = x.grab().at(40, 1076);
         EXPECT_TRUE(near(low, 10, 15, 27, 12)) << describe(low);
+        x.request_close(window);
+        ASSERT_NO_FATAL_FAILURE(expect_quit_with_zero());
+    }
+}
+
+TEST_F(LauncherEndToEnd, BackdropOfEveryDepthShowsItsOwnPixels) {
+    // Four quadrants of colours every depth holds; 1 bit holds two, set
+    // crosswise. An odd width gives 24-bit rows padding in the file.
+    const BmpColour a{198, 66, 132, 255}, b{66, 198, 0, 255}, c{132, 0, 255, 255},
+        d{255, 198, 66, 255};
+    const int width = 61;
+    const int height = 107;
+    fs::create_directories("assets/img");
+    ASSERT_NO_FATAL_FAILURE(start_x(1920, 1080));
+    for (int bits : {1, 4, 8, 16, 24, 32}) {
+        SCOPED_TRACE(std::to_string(bits) + " bits");
+        const bool two = bits == 1;
+        const BmpColour quadrant[4] = {a, b, two ? b : c, two ? a : d};
+        std::vector<BmpColour> pixels;
+        for (int y = 0; y < height; ++y)
+            for (int px = 0; px < width; ++px)
+                pixels.push_back(quadrant[(px < width / 2 ? 0 : 1) + (y < height / 2 ? 0 : 2)]);
+        ASSERT_TRUE(write_bmp_file("assets/img/zeltor_poster.bmp", bits, width, height, pixels));
+        ASSERT_TRUE(
+            program.start({ZELTOR_PATH}, {{"DISPLAY", x.display_name()}}, path("zeltor.out")));
+        ASSERT_TRUE(x.wait_for_window(kTitle, &window, kLong));
+        // The picture fills the banner (its ratio is the banner's, near
+        // enough); the points lie well inside each quadrant, above the fade.
+        const int left = 150, right = 470, top = 250, bottom = 750;
+        const struct {
+            int x, y;
+            BmpColour colour;
+        } points[] = {{left, top, quadrant[0]},
+                      {right, top, quadrant[1]},
+                      {left, bottom, quadrant[2]},
+                      {right, bottom, quadrant[3]}};
+        ASSERT_TRUE(wait_until([&] { return near(x.grab().at(left, top), a.r, a.g, a.b); }, kLong))
+            << describe(x.grab().at(left, top));
+        const Screenshot shot = x.grab();
+        for (const auto& p : points) {
+            const Rgb seen = shot.at(p.x, p.y);
+            EXPECT_TRUE(near(seen, p.colour.r, p.colour.g, p.colour.b))
+                << p.x << "," << p.y << ": " << describe(seen);
+        }
         x.request_close(window);
         ASSERT_NO_FATAL_FAILURE(expect_quit_with_zero());
     }

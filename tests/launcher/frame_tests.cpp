@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,7 @@
 #include "common/text.h"
 #include "disc/disc.h"
 #include "launcher/launcher_state.h"
+#include "launcher/picker.h"
 #include "settings/settings.h"
 #include "tests/launcher/frame_harness.h"
 #include "tests/support/iso_writer.h"
@@ -482,26 +484,52 @@ TEST_F(LauncherFrame, CheckboxOfAFieldStoredAsFive) {
     }
 }
 
-TEST_F(LauncherFrame, DraggedSliderSavesInEveryFrameItsValueChanges) {
-    state.settings = default_settings();
-    open(1920, 1080);
-    state.currentTab = 3;
-    frame();
-    frame();
-    const ItemRect r = item("##vol_master");
-    move_to(ImVec2(r.min.x + 20.0f, r.centre().y));
-    press();
-    int changes = 0;
-    int last = state.settings.volume_master;
-    for (float x = r.min.x + 20.0f; x <= r.max.x - 20.0f; x += (r.max.x - r.min.x) / 8.0f) {
-        move_to(ImVec2(x, r.centre().y));
-        EXPECT_EQ(saved_setting("volume_master"), state.settings.volume_master);
-        if (state.settings.volume_master != last) ++changes;
-        last = state.settings.volume_master;
+// Each save is flushed to disk, which stalls a frame on an SD card: a drag
+// changes the setting in every frame it moves and saves once, when let go.
+TEST_F(LauncherFrame, DraggedSliderFollowsEveryFrameAndSavesWhenLetGo) {
+    struct Case {
+        int tab;
+        const char* slider;
+        int32_t LauncherSettings::*field;
+    };
+    const Case cases[] = {
+        {3, "##vol_master", &LauncherSettings::volume_master},
+        {3, "##vol_bgm", &LauncherSettings::volume_bgm},
+        {3, "##vol_sfx", &LauncherSettings::volume_sfx},
+        {3, "##vol_voices", &LauncherSettings::volume_voices},
+        {2, "##deadzone", &LauncherSettings::deadzone_pct},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.slider);
+        host_remove_file("settings.toml");
+        state = LauncherState{};
+        state.settings = default_settings();
+        open(1920, 1080);
+        state.currentTab = c.tab;
+        frame();
+        frame();
+        const ItemRect r = item(c.slider);
+        move_to(ImVec2(r.min.x + 4.0f, r.centre().y));
+        press();
+        int changes = 0;
+        int last = state.settings.*c.field;
+        for (float x = r.min.x + 4.0f; x <= r.max.x - 4.0f; x += (r.max.x - r.min.x) / 8.0f) {
+            move_to(ImVec2(x, r.centre().y));
+            if (state.settings.*c.field != last) ++changes;
+            last = state.settings.*c.field;
+            EXPECT_FALSE(host_path_exists("settings.toml"));
+        }
+        EXPECT_GE(changes, 3);
+        release();
+        ASSERT_TRUE(host_path_exists("settings.toml"));
+        EXPECT_EQ(saved_setting(settings_key_of(c.field)), state.settings.*c.field);
+        // Nothing more after the drag ended.
+        host_remove_file("settings.toml");
+        frame();
+        frame();
+        EXPECT_FALSE(host_path_exists("settings.toml"));
+        close();
     }
-    release();
-    EXPECT_GE(changes, 3);
-    EXPECT_EQ(saved_setting("volume_master"), state.settings.volume_master);
 }
 
 TEST_F(LauncherFrame, DeadzoneLabelShowsTheValueFromBeforeTheSlider) {
@@ -686,6 +714,23 @@ TEST_F(LauncherPlayTab, APickHoldingAQuoteOrALineBreakChangesNothing) {
         EXPECT_STREQ(state.imagePath, "kept.iso");
         EXPECT_FALSE(host_path_exists("settings.toml"));
         EXPECT_FALSE(host_path_exists("disc.cfg"));
+    }
+}
+
+// A cut path would name another file: the picker hands back a path whole, or
+// refuses it like a cancel when its caller's buffer cannot hold it.
+TEST_F(LauncherPlayTab, PickerHandsBackAPathWholeOrNotAtAll) {
+    picker.answer = "/games/Zeltor - Vornhal.iso";  // 27 characters
+    for (size_t capacity : {size_t{27}, size_t{28}, size_t{64}}) {
+        SCOPED_TRACE(capacity);
+        char out[64];
+        memset(out, '#', sizeof out);
+        const bool picked = pick_disc_image(nullptr, out, capacity);
+        EXPECT_EQ(picked, capacity > 27);
+        if (picked)
+            EXPECT_EQ(std::string(out), picker.answer);
+        else
+            EXPECT_EQ(std::string(out, sizeof out), std::string(sizeof out, '#'));
     }
 }
 
@@ -941,10 +986,13 @@ TEST_F(LauncherPad, ATicksCheckboxesAndMovesSlidersWithLeftAndRight) {
     EXPECT_EQ(state.settings.volume_master, 100);
     pad_press(kPadA);
     for (int i = 0; i < 3; ++i) pad_press(kPadLeft);
-    EXPECT_EQ(saved_setting("volume_master"), 97);
+    EXPECT_EQ(state.settings.volume_master, 97);
     pad_press(kPadRight);
-    EXPECT_EQ(saved_setting("volume_master"), 98);
+    EXPECT_EQ(state.settings.volume_master, 98);
+    // A slider being moved is saved once, when it is let go.
+    EXPECT_EQ(saved_setting("volume_master"), 100);
     pad_press(kPadA);  // done
+    EXPECT_EQ(saved_setting("volume_master"), 98);
     pad_press(kPadLeft);
     pad_press(kPadDown);
     EXPECT_EQ(state.settings.volume_master, 98);
