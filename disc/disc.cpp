@@ -220,8 +220,10 @@ bool validate_disc_image(const char* path, DiscInfo* info) {
     DiscReader reader;
     if (!open_disc_reader(path, &reader)) return fail(info, nullptr, "No se pudo abrir el archivo ISO.");
 
-    info->image_size = reader.size;
-    if (info->image_size < kMinImageSize)
+    // What the player is shown is the file PCSX2 gets; what must be large
+    // enough is the disc inside it.
+    info->image_size = reader.file_size;
+    if (reader.size < kMinImageSize)
         return fail(info, &reader, "Archivo demasiado pequeño para ser una ISO de PS2.");
 
     unsigned char descriptor[2048];

@@ -2,13 +2,50 @@
 
 #include <cstring>
 
+#include "common/text.h"
+
+namespace {
+
+// The name's extension, compared without regard to case.
+bool has_extension(const char* path, const char* extension) {
+    size_t length = strlen(path);
+    size_t ext_length = strlen(extension);
+    if (length < ext_length) return false;
+    const char* tail = path + length - ext_length;
+    for (size_t i = 0; i < ext_length; ++i) {
+        char c = tail[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != extension[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
 bool open_disc_reader(const char* path, DiscReader* reader) {
     if (!reader) return false;
     memset(reader, 0, sizeof *reader);
     if (!path || path[0] == '\0') return false;
-    // As PCSX2 does, the format is chosen by the name's extension; plain
-    // images are all there is for now, and they take everything else too.
-    return open_plain_disc_reader(path, reader);
+    // As PCSX2 does, the compressed formats are chosen by the name's
+    // extension; everything else is one flat file whose sectors it tells
+    // apart by content.
+    if (has_extension(path, ".cso") || has_extension(path, ".zso"))
+        return open_cso_disc_reader(path, reader);
+    if (has_extension(path, ".cue")) {
+        char track[1024];
+        if (!cue_data_track_path(path, track, sizeof track)) return false;
+        return open_flat_disc_reader(track, reader);
+    }
+    return open_flat_disc_reader(path, reader);
+}
+
+bool emulator_image_path(const char* picked, char* out, size_t cap) {
+    if (!picked || !out || cap == 0) return false;
+    out[0] = '\0';
+    if (has_extension(picked, ".cue")) return cue_data_track_path(picked, out, cap);
+    if (strlen(picked) >= cap) return false;
+    copy_text(out, cap, picked);
+    return true;
 }
 
 bool disc_reader_read(const DiscReader& reader, uint64_t offset, void* buffer, size_t count,

@@ -17,15 +17,34 @@ struct DiscReader {
     const DiscReaderOps* ops;  // null while closed
     void* state;
     uint64_t size;  // logical size in bytes; 0 when the host reports none
+    // Size on disk of the file PCSX2 is given (for a cue sheet, its track's file).
+    uint64_t file_size;
 };
 
 // Opens path with the reader for its format. False when the file cannot be
-// opened; the reader is then closed.
+// opened or its container is not one PCSX2 would read under that name; the
+// reader is then closed.
 bool open_disc_reader(const char* path, DiscReader* reader);
 bool disc_reader_read(const DiscReader& reader, uint64_t offset, void* buffer, size_t count,
                       size_t* got);
 // Closing a closed reader does nothing.
 void close_disc_reader(DiscReader* reader);
 
-// Plain images (.iso and anything not recognised): the file is the sectors' data.
+// The path PCSX2 is given for the image the player picked: for a cue sheet,
+// its first data track's file (PCSX2 opens no cue sheets); otherwise the path
+// itself. False when it does not fit or the sheet names no track we read.
+bool emulator_image_path(const char* picked, char* out, size_t cap);
+
+// Images PCSX2 reads as one flat file, whatever the name: 2048-byte sectors
+// back to back, or raw 2352-byte sectors (MODE1 or MODE2 form 1) recognised
+// by their sync pattern. A compressed container is refused here.
+bool open_flat_disc_reader(const char* path, DiscReader* reader);
+// Plain images: the file is the sectors' data.
 bool open_plain_disc_reader(const char* path, DiscReader* reader);
+// CSO (deflate) and ZSO (LZ4) version 1, told apart by their magic.
+bool open_cso_disc_reader(const char* path, DiscReader* reader);
+
+// The first data track's file of a cue sheet, joined to the sheet's folder.
+// False for a sheet that is unreadable, too long, or whose first data track is
+// not in a form we read (MODE1/2048, MODE1/2352 or MODE2/2352 in a BINARY file).
+bool cue_data_track_path(const char* cue_path, char* out, size_t cap);

@@ -35,5 +35,6 @@ bool open_plain_disc_reader(const char* path, DiscReader* reader) {
     reader->ops = &kPlainOps;
     reader->state = file;
     reader->size = end > 0 ? static_cast<uint64_t>(end) : 0;
+    reader->file_size = reader->size;
     return true;
 }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/disc_containers.h"
 #include "tests/support/iso_writer.h"
 
 namespace {
@@ -133,6 +134,36 @@ int main(int argc, char** argv) {
                        {42 * 2048ull, exe}};
         ok = ok && put_image("executable_in_folder.iso", image);
     }
+
+    // ---- The same discs in the other containers -----------------------------------
+    {
+        std::string iso = g_root + "/.seed.iso";
+        std::string out = g_root + "/.seed.out";
+        struct Source {
+            const char* name;
+            bool game;
+        };
+        for (const Source& source : {Source{"game", true}, Source{"plain", false}}) {
+            ok = ok && (source.game ? make_game_iso(iso) : make_plain_iso(iso, "DATA"));
+            std::string stem = source.name;
+            ok = ok && write_raw_image(iso, out, 1) && put("raw_image", stem + "_mode1.bin", slurp(out));
+            ok = ok && write_raw_image(iso, out, 2) && put("raw_image", stem + "_mode2.bin", slurp(out));
+            ok = ok && write_cso_image(iso, out, CsoKind::Deflate) && put("cso_image", stem + ".cso", slurp(out));
+            ok = ok && write_cso_image(iso, out, CsoKind::Deflate, 8192, 2) &&
+                 put("cso_image", stem + "_aligned.cso", slurp(out));
+            ok = ok && write_cso_image(iso, out, CsoKind::Lz4) && put("zso_image", stem + ".zso", slurp(out));
+            ok = ok && write_cso_image(iso, out, CsoKind::Lz4, 8192, 2) &&
+                 put("zso_image", stem + "_aligned.zso", slurp(out));
+        }
+        remove(iso.c_str());
+        remove(out.c_str());
+    }
+    ok = ok && put("cue_sheet", "mode2.cue", "FILE \"game.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n");
+    ok = ok && put("cue_sheet", "blanks.cue",
+                   "REM GENRE Game\nFILE \"Zeltor (Disco 1).bin\" BINARY\n  TRACK 01 MODE1/2352\n    INDEX 01 00:00:00\n");
+    ok = ok && put("cue_sheet", "audio_first.cue",
+                   "FILE music.bin BINARY\nTRACK 01 AUDIO\nFILE game.bin BINARY\nTRACK 02 MODE2/2352\nTRACK 03 AUDIO\n");
+    ok = ok && put("cue_sheet", "refused.cue", "FILE \"game.bin\" BINARY\nTRACK 01 MODE2/2336\n");
 
     // ---- SYSTEM.CNF texts -------------------------------------------------------
     ok = ok && put("system_cnf", "standard.cnf", kGameIsoSystemCnf);

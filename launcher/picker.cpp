@@ -16,7 +16,7 @@
 namespace {
 
 const HostFileFilter kFilters[2] = {
-    {"Imagenes de PlayStation 2 (*.iso;*.bin;*.cso;*.chd)", "*.iso;*.bin;*.cso;*.chd"},
+    {"Imagenes de PlayStation 2 (*.iso;*.bin;*.cso;*.chd)", "*.iso;*.bin;*.img;*.cue;*.cso;*.zso;*.chd"},
     {"Todos los archivos (*.*)", "*.*"},
 };
 

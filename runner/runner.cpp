@@ -6,6 +6,7 @@
 
 #include "common/log.h"
 #include "common/text.h"
+#include "disc/disc_reader.h"
 #include "runner/config_writer.h"
 #include "runner/emulator_paths.h"
 #include "runner/flatpak.h"
@@ -110,13 +111,19 @@ int run_game(const LaunchRequest* request) {
     Pcsx2Folders folders;
     if (find_pcsx2_folders(executable, &folders)) write_emulator_config(request, &folders);
 
+    // PCSX2 opens no cue sheets: for one, it is given the data track's file.
+    char picked[kPathCapacity];
+    if (!emulator_image_path(request->iso_path, picked, sizeof picked)) {
+        if (strlen(request->iso_path) >= sizeof picked) return report_start_failure(host_error_path_too_long());
+        copy_text(picked, sizeof picked, request->iso_path);
+    }
     char image[kPathCapacity];
     memset(image, 0, sizeof image);
-    if (!host_full_path(request->iso_path, image, sizeof image)) {
+    if (!host_full_path(picked, image, sizeof image)) {
         // A relative path that fits still names the image, since the emulator
         // starts in our folder; a cut one would name some other file.
-        if (strlen(request->iso_path) >= sizeof image) return report_start_failure(host_error_path_too_long());
-        copy_text(image, sizeof image, request->iso_path);
+        if (strlen(picked) >= sizeof image) return report_start_failure(host_error_path_too_long());
+        copy_text(image, sizeof image, picked);
     }
 
     bool fullscreen = request->settings.fullscreen != 0;

@@ -3,7 +3,7 @@
 
 # Xvfb, xdotool and the X utilities come with the test packages of setup.sh.
 ZELTOR_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 dpkg-dev zip unzip
-    x11-apps python3)
+    x11-apps python3 libz-mingw-w64-dev)
 # Built once per user and shared by every clone: SDL2 takes minutes to build.
 ZELTOR_WINDOWS_DEPS="${ZELTOR_WINDOWS_DEPS:-${XDG_CACHE_HOME:-$HOME/.cache}/zeltor/windows-deps}"
 
@@ -39,6 +39,22 @@ zeltor_build_windows_sdl2() {
         -DCMAKE_INSTALL_PREFIX="$prefix" -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF >/dev/null &&
         cmake --build "$ZELTOR_WINDOWS_DEPS/sdl2-build" -j "$(nproc)" >/dev/null &&
         cmake --install "$ZELTOR_WINDOWS_DEPS/sdl2-build" >/dev/null &&
+        touch "$prefix/.built"
+}
+
+# LZ4 (for ZSO images) as a static library for MinGW: only the library, from
+# its CMake build in build/cmake; seconds to build, kept like SDL2.
+zeltor_build_windows_lz4() {
+    local prefix="$ZELTOR_WINDOWS_DEPS/lz4"
+    [ -f "$prefix/.built" ] && return 0
+    local src
+    src=$(zeltor_source_package lz4 'lz4-*') || return 1
+    cmake -S "$src/build/cmake" -B "$ZELTOR_WINDOWS_DEPS/lz4-build" -G Ninja \
+        -DCMAKE_TOOLCHAIN_FILE="$ZELTOR_ROOT/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -DBUILD_STATIC_LIBS=ON \
+        -DLZ4_BUILD_CLI=OFF -DLZ4_BUILD_LEGACY_LZ4C=OFF >/dev/null &&
+        cmake --build "$ZELTOR_WINDOWS_DEPS/lz4-build" -j "$(nproc)" >/dev/null &&
+        cmake --install "$ZELTOR_WINDOWS_DEPS/lz4-build" >/dev/null &&
         touch "$prefix/.built"
 }
 

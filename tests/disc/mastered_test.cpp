@@ -7,9 +7,11 @@
 #include <filesystem>
 #include <ostream>
 #include <string>
+#include <utility>
 
 #include "disc/disc_identity.h"
 #include "tests/disc/disc_test_support.h"
+#include "tests/support/disc_containers.h"
 
 namespace fs = std::filesystem;
 
@@ -182,6 +184,38 @@ TEST_P(disc_mastered, Identity) {
     ASSERT_TRUE(master("lower", "lower.iso", "-V OTHER -iso-level 2 -allow-lowercase"));
     EXPECT_FALSE(compute_disc_identity("lower.iso", &id));
     EXPECT_STREQ("", id.serial);
+}
+
+// The mastered disc again in the other containers players keep: the same
+// record and identity, only the size shown is the container file's.
+TEST_P(disc_mastered, GameDiscInEveryContainer) {
+    lay_out_game("root");
+    ASSERT_TRUE(master("root", "out.iso", "-V ZELTOR -sysid PLAYSTATION -R -J"));
+    ASSERT_TRUE(validate("out.iso"));
+    DiscInfo plain = info;
+    DiscIdentity plain_id;
+    ASSERT_TRUE(compute_disc_identity("out.iso", &plain_id));
+    EXPECT_EQ(word_xor(read_file("root/SLES_804.17")), plain_id.crc);
+
+    ASSERT_TRUE(write_raw_image("out.iso", "out.bin", 1));
+    ASSERT_TRUE(write_raw_image("out.iso", "Zeltor (Disco 1).bin", 2));
+    ASSERT_TRUE(write_cue_sheet("out.cue", "Zeltor (Disco 1).bin", "MODE2/2352"));
+    ASSERT_TRUE(write_cso_image("out.iso", "out.cso", CsoKind::Deflate));
+    ASSERT_TRUE(write_cso_image("out.iso", "out.zso", CsoKind::Lz4, 16384, 4));
+    const std::pair<const char*, const char*> kPicked[] = {
+        {"out.bin", "out.bin"}, {"out.cue", "Zeltor (Disco 1).bin"}, {"out.cso", "out.cso"},
+        {"out.zso", "out.zso"}};
+    for (const auto& picked : kPicked) {
+        SCOPED_TRACE(picked.first);
+        ASSERT_TRUE(validate(picked.first)) << info.status;
+        EXPECT_EQ(fs::file_size(picked.second), info.image_size);
+        // The status's size in gigabytes rounds both to 0.00.
+        info.image_size = plain.image_size;
+        EXPECT_EQ(0, memcmp(&plain, &info, sizeof info));
+        DiscIdentity id;
+        ASSERT_TRUE(compute_disc_identity(picked.first, &id));
+        EXPECT_EQ(0, memcmp(&plain_id, &id, sizeof id));
+    }
 }
 
 TEST_P(disc_mastered, DataDisc) {

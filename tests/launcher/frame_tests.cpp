@@ -686,7 +686,7 @@ TEST_F(LauncherPlayTab, PickerIsAskedForDiscImagesWithTheLauncherAsOwner) {
     EXPECT_EQ(picker.title, "Selecciona la imagen ISO de Zeltor: Vornhal (PS2)");
     ASSERT_EQ(picker.filters.size(), 2u);
     EXPECT_EQ(picker.filters[0].first, "Imagenes de PlayStation 2 (*.iso;*.bin;*.cso;*.chd)");
-    EXPECT_EQ(picker.filters[0].second, "*.iso;*.bin;*.cso;*.chd");
+    EXPECT_EQ(picker.filters[0].second, "*.iso;*.bin;*.img;*.cue;*.cso;*.zso;*.chd");
     EXPECT_EQ(picker.filters[1].first, "Todos los archivos (*.*)");
     EXPECT_EQ(picker.filters[1].second, "*.*");
     EXPECT_EQ(picker.seen.options, 0x00881828u);

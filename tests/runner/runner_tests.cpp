@@ -132,6 +132,17 @@ const TokenCase kTokenCases[] = {
 INSTANTIATE_TEST_SUITE_P(Runner, RunnerTokenTest, ::testing::ValuesIn(kTokenCases),
                          [](const ::testing::TestParamInfo<TokenCase>& info) { return info.param.name; });
 
+// PCSX2 opens no cue sheets: a picked sheet gives it the data track's file.
+TEST_F(RunnerTest, ACueSheetGivesTheEmulatorItsDataTrack) {
+    fs::create_directories(path("discs"));
+    write_file(path("discs/juego.cue"),
+               "FILE \"Pista 1.bin\" BINARY\r\n  TRACK 01 MODE2/2352\r\n    INDEX 01 00:00:00\r\n");
+    EXPECT_EQ(run(0, "discs/juego.cue"), 1);
+    std::vector<std::string> args = record_values(record(), "arg");
+    ASSERT_FALSE(args.empty());
+    EXPECT_EQ(args.back(), path("discs/Pista 1.bin"));
+}
+
 TEST_F(RunnerTest, TheConfigurationIsWrittenBeforeTheEmulatorStarts) {
     EXPECT_EQ(run(1, "zeltor.iso"), 1);
     EXPECT_TRUE(fs::exists(path("config/PCSX2/gamesettings/SLES-80417.ini")));
