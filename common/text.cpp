@@ -31,3 +31,12 @@ void format_text(char* dst, size_t cap, const char* fmt, ...) {
 bool text_contains(const char* haystack, const char* needle) {
     return haystack && needle && strstr(haystack, needle) != nullptr;
 }
+
+bool text_equals_ignore_case(const char* a, const char* b) {
+    for (;; ++a, ++b) {
+        char ca = (*a >= 'a' && *a <= 'z') ? static_cast<char>(*a - 'a' + 'A') : *a;
+        char cb = (*b >= 'a' && *b <= 'z') ? static_cast<char>(*b - 'a' + 'A') : *b;
+        if (ca != cb) return false;
+        if (ca == '\0') return true;
+    }
+}

@@ -18,3 +18,6 @@ void format_text(char* dst, size_t cap, const char* fmt, ...)
     ;
 
 bool text_contains(const char* haystack, const char* needle);
+
+// Equal but for the case of ASCII letters.
+bool text_equals_ignore_case(const char* a, const char* b);

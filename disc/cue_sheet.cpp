@@ -15,15 +15,6 @@ namespace {
 constexpr size_t kMaxSheetSize = 64 * 1024;
 constexpr size_t kMaxToken = 512;
 
-bool equals_ignore_case(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        char ca = (*a >= 'a' && *a <= 'z') ? static_cast<char>(*a - 'a' + 'A') : *a;
-        char cb = (*b >= 'a' && *b <= 'z') ? static_cast<char>(*b - 'a' + 'A') : *b;
-        if (ca != cb) return false;
-        if (ca == '\0') return true;
-    }
-}
-
 // The next blank-separated token of line[*pos, end), a double-quoted one
 // taken whole with its blanks. False when there is none or it does not fit.
 bool next_token(const char* line, size_t end, size_t* pos, char* token, size_t cap) {
@@ -61,27 +52,27 @@ void parse_line(const char* line, size_t end, SheetState* state) {
     char keyword[16];
     size_t pos = 0;
     if (!next_token(line, end, &pos, keyword, sizeof keyword)) return;
-    if (equals_ignore_case(keyword, "FILE")) {
+    if (text_equals_ignore_case(keyword, "FILE")) {
         char type[16];
         state->file[0] = '\0';
         state->file_binary = false;
         if (!next_token(line, end, &pos, state->file, sizeof state->file)) return;
         if (next_token(line, end, &pos, type, sizeof type))
-            state->file_binary = equals_ignore_case(type, "BINARY");
+            state->file_binary = text_equals_ignore_case(type, "BINARY");
         return;
     }
-    if (!equals_ignore_case(keyword, "TRACK")) return;
+    if (!text_equals_ignore_case(keyword, "TRACK")) return;
     char number[8];
     char mode[16];
     if (!next_token(line, end, &pos, number, sizeof number)) return;
     if (!next_token(line, end, &pos, mode, sizeof mode)) return;
-    if (equals_ignore_case(mode, "AUDIO")) return;
+    if (text_equals_ignore_case(mode, "AUDIO")) return;
     // The first data track decides, read or not.
     state->done = true;
     state->usable = state->file[0] != '\0' && state->file_binary &&
-                    (equals_ignore_case(mode, "MODE1/2048") ||
-                     equals_ignore_case(mode, "MODE1/2352") ||
-                     equals_ignore_case(mode, "MODE2/2352"));
+                    (text_equals_ignore_case(mode, "MODE1/2048") ||
+                     text_equals_ignore_case(mode, "MODE1/2352") ||
+                     text_equals_ignore_case(mode, "MODE2/2352"));
 }
 
 }  // namespace

@@ -18,12 +18,6 @@ constexpr size_t kElfHeaderSize = 52;
 // A directory record up to and including its identifier length byte.
 constexpr uint32_t kRecordFixedSize = 33;
 
-// Descriptor and record fields are read by offset: ISO 9660 keeps a
-// little-endian copy of every number, and the layout needs no packed struct.
-uint32_t read_le32(const unsigned char* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
 bool fail(DiscInfo* info, DiscReader* reader, const char* status) {
     copy_text(info->status, sizeof info->status, status);
     close_disc_reader(reader);
@@ -102,15 +96,6 @@ void walk_root(const unsigned char* data, uint32_t size, DiscInfo* info, RootFin
     }
 }
 
-bool equals_ignore_case(const char* a, const char* b) {
-    for (;; ++a, ++b) {
-        char ca = (*a >= 'a' && *a <= 'z') ? static_cast<char>(*a - 'a' + 'A') : *a;
-        char cb = (*b >= 'a' && *b <= 'z') ? static_cast<char>(*b - 'a' + 'A') : *b;
-        if (ca != cb) return false;
-        if (ca == '\0') return true;
-    }
-}
-
 void parse_system_cnf_line(const char* line, size_t length, DiscInfo* info) {
     const char* equals = static_cast<const char*>(memchr(line, '=', length));
     if (!equals) return;
@@ -124,11 +109,11 @@ void parse_system_cnf_line(const char* line, size_t length, DiscInfo* info) {
     copy_text_n(value, sizeof value, equals + 1, value_length);
     trim_text(key);
     trim_text(value);
-    if (equals_ignore_case(key, "BOOT2"))
+    if (text_equals_ignore_case(key, "BOOT2"))
         copy_text(info->boot2, sizeof info->boot2, value);
-    else if (equals_ignore_case(key, "VER"))
+    else if (text_equals_ignore_case(key, "VER"))
         copy_text(info->version, sizeof info->version, value);
-    else if (equals_ignore_case(key, "VMODE"))
+    else if (text_equals_ignore_case(key, "VMODE"))
         copy_text(info->video_mode, sizeof info->video_mode, value);
 }
 

@@ -22,10 +22,6 @@ constexpr uint32_t kElfHeaderSize = 52;
 constexpr uint32_t kMaxElfSize = 0x0FFFFFFF;
 constexpr size_t kBoot2Capacity = 256;
 
-uint32_t read_le32(const unsigned char* p) {
-    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
-}
-
 // Host order: only ever XORed bytewise, never read as a number.
 uint64_t load64(const unsigned char* p) {
     uint64_t word;

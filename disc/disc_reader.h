@@ -6,6 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 
+// Numbers of on-disc structures are little-endian and read by offset, so no
+// packed struct is needed for them.
+inline uint32_t read_le32(const unsigned char* p) {
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
 struct DiscReaderOps {
     // Reads count bytes at offset into buffer; *got is how many arrived (fewer
     // at the end of the data). True only when all of them did.

@@ -47,21 +47,11 @@ bool visit_window(HostWindow window, void* context) {
     return find_emulator_window(window, static_cast<WindowSearch*>(context));
 }
 
-// Window classes are compared without regard to ASCII case.
-bool same_class(const char* a, const char* b) {
-    for (; *a && *b; ++a, ++b) {
-        char x = (*a >= 'A' && *a <= 'Z') ? static_cast<char>(*a - 'A' + 'a') : *a;
-        char y = (*b >= 'A' && *b <= 'Z') ? static_cast<char>(*b - 'A' + 'a') : *b;
-        if (x != y) return false;
-    }
-    return *a == *b;
-}
-
 bool has_emulator_class(HostWindow window) {
     char name[kWindowTitleCapacity];
     host_window_class(window, name, sizeof name);
     for (const char* emulator_class : kEmulatorWindowClasses)
-        if (same_class(name, emulator_class)) return true;
+        if (text_equals_ignore_case(name, emulator_class)) return true;
     return false;
 }
 
