@@ -22,7 +22,11 @@ zeltor_source_package() {
     local dir
     dir=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name "$2" | head -n 1)
     if [ -z "$dir" ]; then
-        (cd "$src" && apt-get source -qq "$name" >/dev/null 2>&1) || return 1
+        # A security update's source can be missing from the archive; the
+        # release's own version then serves.
+        (cd "$src" && { apt-get source -qq "$name" >/dev/null 2>&1 ||
+            apt-get source -qq "$name/$(. /etc/os-release && echo "$VERSION_CODENAME")" >/dev/null 2>&1; }) ||
+            return 1
         dir=$(find "$src" -mindepth 1 -maxdepth 1 -type d -name "$2" | head -n 1)
     fi
     [ -n "$dir" ] && echo "$dir"
@@ -42,20 +46,46 @@ zeltor_build_windows_sdl2() {
         touch "$prefix/.built"
 }
 
-# LZ4 (for ZSO images) as a static library for MinGW: only the library, from
-# its CMake build in build/cmake; seconds to build, kept like SDL2.
-zeltor_build_windows_lz4() {
-    local prefix="$ZELTOR_WINDOWS_DEPS/lz4"
+# A decompression library as a static library for MinGW, from its Debian source
+# package's CMake build: only the library target, seconds to build, kept like
+# SDL2. Arguments: name, source package, folder glob, CMake folder below the
+# source, library target, then extra CMake options.
+zeltor_build_windows_codec() {
+    local name=$1 package=$2 glob=$3 subdir=$4 target=$5
+    shift 5
+    local prefix="$ZELTOR_WINDOWS_DEPS/$name"
     [ -f "$prefix/.built" ] && return 0
     local src
-    src=$(zeltor_source_package lz4 'lz4-*') || return 1
-    cmake -S "$src/build/cmake" -B "$ZELTOR_WINDOWS_DEPS/lz4-build" -G Ninja \
+    src=$(zeltor_source_package "$package" "$glob") || return 1
+    cmake -S "$src/$subdir" -B "$ZELTOR_WINDOWS_DEPS/$name-build" -G Ninja \
         -DCMAKE_TOOLCHAIN_FILE="$ZELTOR_ROOT/cmake/mingw-w64.cmake" -DCMAKE_BUILD_TYPE=Release \
-        -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF -DBUILD_STATIC_LIBS=ON \
-        -DLZ4_BUILD_CLI=OFF -DLZ4_BUILD_LEGACY_LZ4C=OFF >/dev/null &&
-        cmake --build "$ZELTOR_WINDOWS_DEPS/lz4-build" -j "$(nproc)" >/dev/null &&
-        cmake --install "$ZELTOR_WINDOWS_DEPS/lz4-build" >/dev/null &&
+        -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF "$@" >/dev/null &&
+        cmake --build "$ZELTOR_WINDOWS_DEPS/$name-build" --target "$target" -j "$(nproc)" >/dev/null || return 1
+    # Installing would build every target; the library and its public headers are all we link.
+    mkdir -p "$prefix/lib" "$prefix/include" &&
+        find "$ZELTOR_WINDOWS_DEPS/$name-build" -name "*.a" -exec cp {} "$prefix/lib/" \; &&
         touch "$prefix/.built"
+}
+
+# LZ4 for ZSO images; LZMA, Zstandard and FLAC for CHD hunks.
+zeltor_build_windows_codecs() {
+    local src
+    zeltor_build_windows_codec lz4 lz4 'lz4-*' build/cmake lz4_static \
+        -DBUILD_STATIC_LIBS=ON -DLZ4_BUILD_CLI=OFF -DLZ4_BUILD_LEGACY_LZ4C=OFF &&
+        src=$(zeltor_source_package lz4 'lz4-*') && cp "$src"/lib/lz4.h "$ZELTOR_WINDOWS_DEPS/lz4/include/" &&
+        zeltor_build_windows_codec lzma xz-utils 'xz-utils-*' . liblzma &&
+        src=$(zeltor_source_package xz-utils 'xz-utils-*') &&
+        cp -r "$src"/src/liblzma/api/lzma.h "$src"/src/liblzma/api/lzma "$ZELTOR_WINDOWS_DEPS/lzma/include/" &&
+        zeltor_build_windows_codec zstd libzstd 'libzstd-*' build/cmake libzstd_static \
+            -DZSTD_BUILD_SHARED=OFF -DZSTD_BUILD_PROGRAMS=OFF -DZSTD_BUILD_TESTS=OFF \
+            -DZSTD_LEGACY_SUPPORT=OFF -DZSTD_MULTITHREAD_SUPPORT=OFF &&
+        src=$(zeltor_source_package libzstd 'libzstd-*') &&
+        cp "$src"/lib/zstd.h "$src"/lib/zstd_errors.h "$ZELTOR_WINDOWS_DEPS/zstd/include/" &&
+        zeltor_build_windows_codec flac flac 'flac-*' . FLAC \
+            -DBUILD_CXXLIBS=OFF -DBUILD_PROGRAMS=OFF -DBUILD_EXAMPLES=OFF -DBUILD_TESTING=OFF \
+            -DBUILD_DOCS=OFF -DWITH_OGG=OFF -DINSTALL_MANPAGES=OFF -DWITH_STACK_PROTECTOR=OFF \
+            -DWITH_FORTIFY_SOURCE=OFF &&
+        src=$(zeltor_source_package flac 'flac-*') && cp -r "$src"/include/FLAC "$ZELTOR_WINDOWS_DEPS/flac/include/"
 }
 
 zeltor_windows_imgui_source() {
