@@ -1,6 +1,7 @@
 // In-process benchmarks with Google Benchmark, each next to its baseline in
 // the same run, followed by the ratios and the bytes one inspection reads:
-//   - inspection of a 4 GiB sparse image against a 7 MiB one;
+//   - inspection of a 4 GiB sparse image against a 7 MiB one, and the same
+//     for CSO and ZSO images of those logical sizes;
 //   - the PCSX2.ini rewrite of a 10 MiB file against a plain copy of it;
 //   - Play to emulator start (locating, configuration writes, spawn) against
 //     spawning the same stand-in emulator bare;
@@ -27,6 +28,7 @@
 #include "runner/pcsx2_data.h"
 #include "runner/locator.h"
 #include "settings/settings.h"
+#include "tests/support/disc_containers.h"
 #include "tests/support/iso_writer.h"
 
 namespace {
@@ -88,6 +90,11 @@ void BM_InspectImage(benchmark::State& state, const char* path) {
 }
 BENCHMARK_CAPTURE(BM_InspectImage, image_7_MiB, "small.iso")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_InspectImage, image_4_GiB_sparse, "sparse.iso")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_InspectImage, cso_7_MiB, "small.cso")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_InspectImage, cso_4_GiB, "big.cso")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_InspectImage, zso_7_MiB, "small.zso")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_InspectImage, zso_4_GiB, "big.zso")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_InspectImage, bin_7_MiB, "small.bin")->Unit(benchmark::kMicrosecond);
 
 // The whole identity: descriptor, root, SYSTEM.CNF and the executable read
 // in 1 MiB pieces and XORed.
@@ -267,10 +274,14 @@ void print_bytes_read(const char* path) {
     uint64_t before = kernel_read_bytes();
     validate_disc_image(path, &info);
     uint64_t kernel = kernel_read_bytes() - before - overhead;
-    uint64_t goal = 2048 + 2048 + strlen(kGameIsoSystemCnf) + 52;  // descriptor, root, SYSTEM.CNF, ELF header
-    printf("bytes read per inspection of %-10s: %llu asked of stdio, %llu from the kernel (goal: at most %llu)\n",
-           path, static_cast<unsigned long long>(g_fread_bytes), static_cast<unsigned long long>(kernel),
-           static_cast<unsigned long long>(goal));
+    printf("bytes read per inspection of %-10s: %llu asked of stdio, %llu from the kernel", path,
+           static_cast<unsigned long long>(g_fread_bytes), static_cast<unsigned long long>(kernel));
+    // The goal is for plain images; a container adds its index and whole blocks.
+    const char* dot = strrchr(path, '.');
+    if (dot && strcmp(dot, ".iso") == 0)
+        printf(" (goal: at most %llu)", static_cast<unsigned long long>(
+                                            2048 + 2048 + strlen(kGameIsoSystemCnf) + 52));  // descriptor, root, SYSTEM.CNF, ELF header
+    printf("\n");
 }
 
 }  // namespace
@@ -297,6 +308,13 @@ int main(int argc, char** argv) {
     fclose(settings);
     if (!make_game_iso("small.iso", kSmallImage) || !make_game_iso("sparse.iso", kSparseImage) ||
         !make_big_executable_iso("big_exe.iso") ||
+        // The same disc in the compressed containers, at 7 MiB and 4 GiB of
+        // image; and as raw 2352-byte sectors with a cue sheet.
+        !write_cso_image("small.iso", "small.cso", CsoKind::Deflate) ||
+        !write_cso_image("small.iso", "big.cso", CsoKind::Deflate, 2048, 0, kSparseImage) ||
+        !write_cso_image("small.iso", "small.zso", CsoKind::Lz4) ||
+        !write_cso_image("small.iso", "big.zso", CsoKind::Lz4, 2048, 0, kSparseImage) ||
+        !write_raw_image("small.iso", "small.bin", 2) || !write_cue_sheet("small.cue", "small.bin", "MODE2/2352") ||
         !make_ini("user/inis/PCSX2.ini", kGlobalIniMaxBytes) ||
         // The emulator's own file for Play: the size a PCSX2 install writes.
         !make_ini("config/PCSX2/inis/PCSX2.ini", 16384)) {
@@ -311,8 +329,16 @@ int main(int argc, char** argv) {
     printf("\n");
     print_bytes_read("small.iso");
     print_bytes_read("sparse.iso");
+    for (const char* path : {"small.bin", "small.cue", "small.cso", "big.cso", "small.zso", "big.zso"})
+        print_bytes_read(path);
     printf("ratio inspection 4 GiB sparse / 7 MiB:           %.2f (goal: 1.00)\n",
            reporter.ratio("BM_InspectImage/image_4_GiB_sparse", "BM_InspectImage/image_7_MiB"));
+    printf("ratio inspection CSO 4 GiB / CSO 7 MiB:          %.2f (goal: at most 1.10)\n",
+           reporter.ratio("BM_InspectImage/cso_4_GiB", "BM_InspectImage/cso_7_MiB"));
+    printf("ratio inspection ZSO 4 GiB / ZSO 7 MiB:          %.2f (goal: at most 1.10)\n",
+           reporter.ratio("BM_InspectImage/zso_4_GiB", "BM_InspectImage/zso_7_MiB"));
+    printf("ratio inspection CSO 7 MiB / .iso 7 MiB:         %.2f\n",
+           reporter.ratio("BM_InspectImage/cso_7_MiB", "BM_InspectImage/image_7_MiB"));
     printf("ratio 4 MiB executable's CRC / plain read:       %.2f (goal: at most 1.20)\n",
            reporter.ratio("BM_ReadExecutableAndXor", "BM_ReadExecutableBytes"));
     printf("ratio whole identity (4 MiB) / plain read:       %.2f\n",

@@ -188,6 +188,9 @@ bool open_cso_disc_reader(const char* path, DiscReader* reader) {
     memset(reader, 0, sizeof *reader);
     FILE* file = host_fopen(path, "rb");
     if (!file) return false;
+    // Index entries and whole stored blocks are read exactly; a stdio buffer
+    // would only read around them.
+    setvbuf(file, nullptr, _IONBF, 0);
     CsoState* state = static_cast<CsoState*>(calloc(1, sizeof(CsoState)));
     if (!state) {
         fclose(file);

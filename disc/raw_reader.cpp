@@ -79,6 +79,9 @@ bool open_flat_disc_reader(const char* path, DiscReader* reader) {
     memset(reader, 0, sizeof *reader);
     FILE* file = host_fopen(path, "rb");
     if (!file) return false;
+    // Reads come in batches or as small probes far apart: a stdio buffer
+    // would only pull in bytes nobody looks at.
+    setvbuf(file, nullptr, _IONBF, 0);
     unsigned char head[24];
     size_t head_got = fread(head, 1, sizeof head, file);
     // PCSX2 reads these only under their own extensions; under any other

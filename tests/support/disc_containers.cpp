@@ -89,38 +89,59 @@ bool write_cue_sheet(const std::string& cue, const std::string& file, const std:
 }
 
 bool write_cso_image(const std::string& iso, const std::string& out, CsoKind kind,
-                     uint32_t block_size, uint8_t align) {
+                     uint32_t block_size, uint8_t align, uint64_t logical_size) {
     std::string data;
     if (!read_all(iso, &data)) return false;
-    uint64_t total = data.size();
-    uint32_t blocks = static_cast<uint32_t>((total + block_size - 1) / block_size);
-    std::string file(24 + (size_t(blocks) + 1) * 4, '\0');
-    memcpy(&file[0], kind == CsoKind::Lz4 ? "ZISO" : "CISO", 4);
-    put_le32(&file, 4, 24);
-    put_le32(&file, 8, static_cast<uint32_t>(total));
-    put_le32(&file, 12, static_cast<uint32_t>(total >> 32));
-    put_le32(&file, 16, block_size);
-    file[20] = 1;
-    file[21] = static_cast<char>(align);
+    uint64_t total = logical_size > data.size() ? logical_size : data.size();
+    uint64_t blocks = (total + block_size - 1) / block_size;
+    std::ofstream file(out, std::ios::binary | std::ios::trunc);
+    std::string header(24 + (size_t(blocks) + 1) * 4, '\0');
+    memcpy(&header[0], kind == CsoKind::Lz4 ? "ZISO" : "CISO", 4);
+    put_le32(&header, 4, 24);
+    put_le32(&header, 8, static_cast<uint32_t>(total));
+    put_le32(&header, 12, static_cast<uint32_t>(total >> 32));
+    put_le32(&header, 16, block_size);
+    header[20] = 1;
+    header[21] = static_cast<char>(align);
     uint32_t unit = 1u << align;
-    for (uint32_t b = 0; b <= blocks; ++b) {
-        while (file.size() % unit != 0) file.push_back('\0');
-        uint32_t entry = static_cast<uint32_t>(file.size() >> align);
+    // The blocks follow the index; their positions are known only once each
+    // is packed, so the index is filled in as they go and written last.
+    uint64_t position = header.size();
+    file.write(header.data(), static_cast<std::streamsize>(header.size()));
+    std::string zero_block(block_size, '\0');
+    std::string packed_zero;
+    for (uint64_t b = 0; b <= blocks; ++b) {
+        while (position % unit != 0) {
+            file.put('\0');
+            ++position;
+        }
+        uint32_t entry = static_cast<uint32_t>(position >> align);
         if (b == blocks) {
-            put_le32(&file, 24 + size_t(b) * 4, entry);
+            put_le32(&header, 24 + size_t(b) * 4, entry);
             break;
         }
-        std::string block = data.substr(size_t(b) * block_size, block_size);
-        block.resize(block_size, '\0');
-        std::string packed = kind == CsoKind::Lz4 ? lz4_block(block) : deflate_raw(block);
+        std::string block = b * block_size < data.size() ? data.substr(size_t(b) * block_size, block_size)
+                                                         : std::string();
+        std::string packed;
+        if (block.empty() && !packed_zero.empty()) {
+            packed = packed_zero;
+            block = zero_block;
+        } else {
+            block.resize(block_size, '\0');
+            packed = kind == CsoKind::Lz4 ? lz4_block(block) : deflate_raw(block);
+            if (block == zero_block) packed_zero = packed;
+        }
         if (packed.empty() || packed.size() >= block.size()) {
             packed = block;
             entry |= 0x80000000u;
         }
-        put_le32(&file, 24 + size_t(b) * 4, entry);
-        file += packed;
+        put_le32(&header, 24 + size_t(b) * 4, entry);
+        file.write(packed.data(), static_cast<std::streamsize>(packed.size()));
+        position += packed.size();
     }
-    return write_all(out, file);
+    file.seekp(0);
+    file.write(header.data(), static_cast<std::streamsize>(header.size()));
+    return static_cast<bool>(file);
 }
 
 bool cso_block_position(const std::string& cso, uint32_t block, uint64_t* position, bool* plain) {

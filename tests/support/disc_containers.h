@@ -20,8 +20,10 @@ enum class CsoKind { Deflate, Lz4 };
 
 // CSO (deflate) or ZSO (LZ4) version 1 of iso, blocks of block_size bytes,
 // index positions shifted by align. Blocks that do not shrink are stored plain.
+// A logical_size beyond the ISO's own adds zero-filled blocks up to it, as a
+// big image's empty space, without holding them in memory.
 bool write_cso_image(const std::string& iso, const std::string& out, CsoKind kind,
-                     uint32_t block_size = 2048, uint8_t align = 0);
+                     uint32_t block_size = 2048, uint8_t align = 0, uint64_t logical_size = 0);
 
 // Where block's stored bytes start in a CSO/ZSO file, and whether stored plain.
 bool cso_block_position(const std::string& cso, uint32_t block, uint64_t* position, bool* plain);
