@@ -1,15 +1,18 @@
 // The rewrite of PCSX2.ini on arbitrary file contents. Rewriting the result
 // once more must change nothing, and no temporary file may be left. The same
-// contents as the [Folders] PCSX2 reads: every folder named must fit.
+// contents as the [Folders] PCSX2 reads: every folder named must fit, and
+// reading that section alone must give what a whole load gives it.
 
 #include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "fuzz/fuzz_support.h"
 #include "runner/config_writer.h"
 #include "runner/pcsx2_data.h"
+#include "runner/pcsx2_ini.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_enter_private_folder();
@@ -21,6 +24,24 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     return 0;
 }
 
+namespace {
+
+std::string folders_dump(const Pcsx2Ini& ini) {
+    CSimpleIniA::TNamesDepend keys;
+    ini.ini.GetAllKeys("Folders", keys);
+    keys.sort(CSimpleIniA::Entry::KeyOrder());
+    std::string dump;
+    for (const auto& key : keys) {
+        CSimpleIniA::TNamesDepend values;
+        ini.ini.GetAllValues("Folders", key.pItem, values);
+        values.sort(CSimpleIniA::Entry::LoadOrder());
+        for (const auto& value : values) dump += std::string(key.pItem) + "=" + value.pItem + "\n";
+    }
+    return dump;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* ini = "user/inis/PCSX2.ini";
     fuzz_write_file(ini, data, size);
@@ -29,6 +50,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz_check(strlen(folders.game_settings) < sizeof folders.game_settings &&
                        strlen(folders.patches) < sizeof folders.patches && strlen(folders.cheats) < sizeof folders.cheats,
                    "folders fit");
+    Pcsx2Ini whole;
+    Pcsx2Ini only;
+    load_pcsx2_ini_text(&whole, reinterpret_cast<const char*>(data), size);
+    load_pcsx2_ini_text(&only, reinterpret_cast<const char*>(data), size, "Folders");
+    fuzz_check(folders_dump(whole) == folders_dump(only), "[Folders] alone reads as in a whole load");
+
     rewrite_global_ini("user");
     size_t once_size = 0;
     unsigned char* once = fuzz_read_file(ini, &once_size);

@@ -130,7 +130,7 @@ bool find_pcsx2_folders(const char* executable, Pcsx2Folders* folders) {
         return false;
     char global[kPathCapacity];
     Pcsx2Ini ini;
-    if (join(global, sizeof global, folders->inis, "PCSX2.ini")) load_pcsx2_ini(&ini, global);
+    if (join(global, sizeof global, folders->inis, "PCSX2.ini")) load_pcsx2_ini(&ini, global, "Folders");
     return moved_folder(ini, folders->data, "GameSettings", "gamesettings", folders->game_settings,
                         sizeof folders->game_settings) &&
            moved_folder(ini, folders->data, "Patches", "patches", folders->patches, sizeof folders->patches) &&

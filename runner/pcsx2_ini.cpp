@@ -4,16 +4,74 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/text.h"
 #include "host/host.h"
 #include "runner/config_writer.h"  // kGlobalIniMaxBytes
 
-bool load_pcsx2_ini_text(Pcsx2Ini* ini, const char* text, size_t length) {
-    if (!ini) return false;
-    ini->ini.Reset();
-    return text && ini->ini.LoadData(text, length) >= 0;
+namespace {
+
+bool is_ini_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Whether line (up to end) is a section header as SimpleIni reads one; its
+// name, blanks trimmed, goes to name.
+bool section_header(const char* line, const char* end, char* name, size_t cap) {
+    while (line < end && is_ini_space(*line)) ++line;
+    if (line == end || *line != '[') return false;
+    ++line;
+    while (line < end && is_ini_space(*line)) ++line;
+    const char* close = line;
+    while (close < end && *close != ']') ++close;
+    if (close == end) return false;
+    const char* last = close;
+    while (last > line && is_ini_space(last[-1])) --last;
+    size_t length = static_cast<size_t>(last - line);
+    if (length >= cap) length = cap - 1;  // a longer name matches none we ask for
+    memcpy(name, line, length);
+    name[length] = '\0';
+    return true;
 }
 
-bool load_pcsx2_ini(Pcsx2Ini* ini, const char* path) {
+// The lines of text that SimpleIni would file under section, with their
+// headers. Multi-line values are off (as PCSX2 sets SimpleIni up), so no
+// value spans a line, and a header is a header wherever it stands. SimpleIni
+// stops at a NUL; so does this.
+size_t keep_section(const char* text, size_t length, const char* section, char* out) {
+    const char* end = text + strnlen(text, length);
+    // SimpleIni drops a UTF-8 signature before it reads the first line.
+    if (end - text >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0) text += 3;
+    size_t kept = 0;
+    bool inside = false;
+    for (const char* line = text; line < end;) {
+        const char* stop = line;
+        while (stop < end && *stop != '\n' && *stop != '\r') ++stop;
+        while (stop < end && (*stop == '\n' || *stop == '\r')) ++stop;
+        char name[64];
+        if (section_header(line, stop, name, sizeof name)) inside = text_equals_ignore_case(name, section);
+        if (inside) {
+            memcpy(out + kept, line, static_cast<size_t>(stop - line));
+            kept += static_cast<size_t>(stop - line);
+        }
+        line = stop;
+    }
+    return kept;
+}
+
+}  // namespace
+
+bool load_pcsx2_ini_text(Pcsx2Ini* ini, const char* text, size_t length, const char* only_section) {
+    if (!ini) return false;
+    ini->ini.Reset();
+    if (!text) return false;
+    if (!only_section) return ini->ini.LoadData(text, length) >= 0;
+    char* kept = static_cast<char*>(malloc(length + 1));
+    if (!kept) return false;
+    size_t kept_length = keep_section(text, length, only_section, kept);
+    bool loaded = ini->ini.LoadData(kept, kept_length) >= 0;
+    free(kept);
+    return loaded;
+}
+
+bool load_pcsx2_ini(Pcsx2Ini* ini, const char* path, const char* only_section) {
     if (!ini) return false;
     ini->ini.Reset();
     // Read through the host, which opens UTF-8 paths on every platform.
@@ -25,7 +83,7 @@ bool load_pcsx2_ini(Pcsx2Ini* ini, const char* path) {
         char* text = static_cast<char*>(malloc(static_cast<size_t>(size) + 1));
         if (text) {
             size_t got = fread(text, 1, static_cast<size_t>(size), file);
-            loaded = !ferror(file) && load_pcsx2_ini_text(ini, text, got);
+            loaded = !ferror(file) && load_pcsx2_ini_text(ini, text, got, only_section);
             free(text);
         }
     }

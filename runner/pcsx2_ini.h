@@ -21,10 +21,12 @@ struct Pcsx2Ini {
 };
 
 // Loads the file; false (and an empty ini) when it cannot be read or parsed.
-// Files above the size PCSX2.ini may have are not loaded.
-bool load_pcsx2_ini(Pcsx2Ini* ini, const char* path);
+// Files above the size PCSX2.ini may have are not loaded. With only_section,
+// just that section's keys are taken in, with the values a whole load gives
+// them: a start wants three keys of a file holding hundreds.
+bool load_pcsx2_ini(Pcsx2Ini* ini, const char* path, const char* only_section = nullptr);
 // Loads text already in memory.
-bool load_pcsx2_ini_text(Pcsx2Ini* ini, const char* text, size_t length);
+bool load_pcsx2_ini_text(Pcsx2Ini* ini, const char* text, size_t length, const char* only_section = nullptr);
 
 // The value of section/key as PCSX2 reads one (the first of repeated keys),
 // whole or not at all (false when missing or too long).

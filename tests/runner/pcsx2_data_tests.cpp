@@ -8,8 +8,10 @@
 #include <string>
 
 #include "common/records.h"
+#include "common/text.h"
 #include "runner/config_writer.h"
 #include "runner/pcsx2_data.h"
+#include "runner/pcsx2_ini.h"
 #include "tests/runner/runner_test_support.h"
 #include "tests/support/temp_dir.h"
 
@@ -150,6 +152,46 @@ TEST_F(Pcsx2DataTest, FoldersMovedInPcsx2IniAreHonoured) {
     EXPECT_EQ(std::string(folders.game_settings), root_ + "/games");
     EXPECT_EQ(std::string(folders.patches), data + "/my patches");
     EXPECT_EQ(std::string(folders.cheats), data + "/../shared cheats");
+}
+
+// Every key and value SimpleIni files under section, in a fixed order.
+std::string section_dump(const Pcsx2Ini& ini, const char* section) {
+    CSimpleIniA::TNamesDepend keys;
+    ini.ini.GetAllKeys(section, keys);
+    keys.sort(CSimpleIniA::Entry::KeyOrder());
+    std::string dump;
+    for (const auto& key : keys) {
+        CSimpleIniA::TNamesDepend values;
+        ini.ini.GetAllValues(section, key.pItem, values);
+        values.sort(CSimpleIniA::Entry::LoadOrder());
+        for (const auto& value : values) dump += std::string(key.pItem) + "=" + value.pItem + ";";
+    }
+    return dump;
+}
+
+// Reading only [Folders] must give exactly what a whole load gives it, on
+// the forms a hand-edited file can take.
+TEST(Pcsx2IniSection, OnlyTheSectionReadsAsAWholeLoadReadsIt) {
+    using namespace std::string_literals;
+    const std::string cases[] = {
+        "\xEF\xBB\xBF[Folders]\nPatches = signed\n",
+        "[Folders]\r\nA = 1\r\n[UI]\r\nA = x\r\n[ folders ]\r\nB = 2\r\nA = 3\r\n",
+        "[Other]\rA=1\r[FOLDERS]\rB=2\r",
+        "[Folders]\nA = 1\n[broken\nB = 2\n[Other]\nC=3\n",
+        "; [Folders]\n[EmuCore]\n# [Folders]\nA=1\n  [Folders]  trailing words\nB = 2\n",
+        "[Folders] A = 1\nB=2",
+        "[Folders]\nA = <<<END\n[Other]\nEND\nB = 3\n",
+        "A = before any section\n[Folders]\n = empty key\nkey only\nC =\n",
+        "[EmuCore]\nx=1\n\0[Folders]\nA=1\n"s,
+        "[Folders]\nGameSettings = games\n[Folders]\nGameSettings = later\n",
+    };
+    for (const std::string& text : cases) {
+        Pcsx2Ini whole;
+        Pcsx2Ini only;
+        ASSERT_TRUE(load_pcsx2_ini_text(&whole, text.data(), text.size()));
+        ASSERT_TRUE(load_pcsx2_ini_text(&only, text.data(), text.size(), "Folders"));
+        EXPECT_EQ(section_dump(only, "Folders"), section_dump(whole, "Folders")) << text;
+    }
 }
 
 TEST_F(Pcsx2DataTest, WithoutPcsx2IniTheDefaultNames) {
