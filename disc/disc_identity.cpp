@@ -347,9 +347,13 @@ bool kept_disc_identity(const char* path, DiscIdentity* identity) {
     if (!identity) return false;
     memset(identity, 0, sizeof *identity);
     if (!path || path[0] == '\0') return false;
+    // The file that holds the sectors decides: for a cue sheet, its track's
+    // file, which a new rip replaces while the sheet stays as it was.
+    char data[sizeof g_kept.path];
     char full[sizeof g_kept.path];
     HostFileStamp stamp;
-    if (!host_full_path(path, full, sizeof full) || !host_file_stamp(path, &stamp))
+    if (!emulator_image_path(path, data, sizeof data) || !host_full_path(data, full, sizeof full) ||
+        !host_file_stamp(data, &stamp))
         return compute_disc_identity(path, identity);
     if (g_kept.filled && strcmp(g_kept.path, full) == 0 && g_kept.stamp.size == stamp.size &&
         g_kept.stamp.modified == stamp.modified) {

@@ -29,7 +29,8 @@ bool read_disc_identity(const DiscReader& reader, DiscIdentity* identity);
 // The same for the image at path, opened with the reader for its format.
 bool compute_disc_identity(const char* path, DiscIdentity* identity);
 
-// The identity of path, worked out again only when the path, the file's size
-// or its modification time differ from the previous call's. One entry, kept
+// The identity of path, worked out again only when the path of the file that
+// holds the sectors (for a cue sheet, its track's file), that file's size or
+// its modification time differ from the previous call's. One entry, kept
 // for the process; main thread only.
 bool kept_disc_identity(const char* path, DiscIdentity* identity);

@@ -14,6 +14,7 @@
 #include "disc/disc_identity.h"
 #include "tests/disc/disc_test_support.h"
 #include "tests/support/describe.h"
+#include "tests/support/disc_containers.h"
 
 namespace fs = std::filesystem;
 
@@ -554,6 +555,21 @@ TEST_F(disc_kept_identity, WorkedOutAgainOnlyWhenPathSizeOrTimeChange) {
     write_image("b.iso", 0x44444444);
     EXPECT_EQ(0x44444444u, kept_crc("b.iso"));
     EXPECT_EQ(0x33333333u, kept_crc("a.iso"));
+}
+
+// A cue sheet's disc is its track file: a new rip under the same sheet is a
+// new disc, though the sheet itself is untouched.
+TEST_F(disc_kept_identity, ACueSheetFollowsItsTrackFile) {
+    write_image("a.iso", 0x66666666);
+    write_image("b.iso", 0x77777777);
+    ASSERT_TRUE(write_raw_image("a.iso", "game.bin", 2));
+    ASSERT_TRUE(write_cue_sheet("game.cue", "game.bin", "MODE2/2352"));
+    EXPECT_EQ(0x66666666u, kept_crc("game.cue"));
+    const fs::file_time_type sheet_time = fs::last_write_time("game.cue");
+    ASSERT_TRUE(write_raw_image("b.iso", "game.bin", 2));
+    fs::last_write_time("game.bin", fs::last_write_time("game.bin") + std::chrono::seconds(2));
+    ASSERT_EQ(sheet_time, fs::last_write_time("game.cue"));
+    EXPECT_EQ(0x77777777u, kept_crc("game.cue"));
 }
 
 TEST_F(disc_kept_identity, AVanishedImageHasNone) {
