@@ -276,8 +276,10 @@ TEST_P(disc_mastered, GameDiscAsChd) {
         std::string report = std::string(m.name) + ".txt";
         ASSERT_EQ(0, std::system(("chdman info -v -i " + std::string(m.name) + " > " + report + " 2>&1").c_str()));
         std::string text = read_file(report);
-        for (const char* kind : m.hunk_kinds)
-            if (kind) EXPECT_NE(std::string::npos, text.find(std::string(kind) + " ")) << text;
+        for (const char* kind : m.hunk_kinds) {
+            if (!kind) continue;
+            EXPECT_NE(std::string::npos, text.find(std::string(kind) + " ")) << text;
+        }
         ASSERT_TRUE(validate(m.name)) << info.status;
         EXPECT_EQ(fs::file_size(m.name), info.image_size);
         info.image_size = plain.image_size;
