@@ -273,18 +273,26 @@ void error_codes(unsigned char* sector) {
 }  // namespace
 
 bool run_chdman(const std::vector<std::string>& arguments) {
-    std::vector<const char*> argv{ZELTOR_CHDMAN};
-    std::string line = ZELTOR_CHDMAN;
-    for (const std::string& a : arguments) {
-        argv.push_back(a.c_str());
-        bool quoted = a.empty() || a.find(' ') != std::string::npos;
-        line += quoted ? " \"" + a + "\"" : " " + a;
-    }
-    argv.push_back(nullptr);
+    // Through a shell that leaves chdman's exit code in a file: Wine starts a
+    // Linux program detached, its handle signalled at once and its exit code
+    // unknown, so the file is what tells when and how it ended.
+    static int runs = 0;
+    std::string status = "chdman_status_" + std::to_string(++runs);
+    std::error_code ignored;
+    std::filesystem::remove(status, ignored);
+    std::string script = "'" ZELTOR_CHDMAN "'";
+    for (const std::string& a : arguments) script += " '" + a + "'";
+    script += "; echo $? > " + status + ".tmp && mv " + status + ".tmp " + status;
+    const char* argv[] = {"/bin/sh", "-c", script.c_str(), nullptr};
+    std::string line = "/bin/sh -c \"" + script + "\"";
     HostProcess process;
     uint32_t error = 0;
-    if (!host_start_process(line.c_str(), argv.data(), &process, &error)) return false;
-    return host_wait_process(&process) == 0;
+    if (!host_start_process(line.c_str(), argv, &process, &error)) return false;
+    host_wait_process(&process);
+    std::string code;
+    for (int waited = 0; waited < 600 * 20 && !read_all(status, &code); ++waited) host_pause_ms(50);
+    std::filesystem::remove(status, ignored);
+    return code == "0\n";
 }
 
 namespace {

@@ -22,8 +22,8 @@ enum class ChdKind {
 bool write_chd_image(const std::string& iso, const std::string& out, ChdKind kind);
 
 // Runs chdman (found when the build was configured) with the given
-// arguments; false unless it exits with 0. Under Wine too, which starts Linux
-// programs as it starts its own.
+// arguments (no single quotes in them); false unless it exits with 0. Under
+// Wine too, which starts Linux programs from Windows ones.
 bool run_chdman(const std::vector<std::string>& arguments);
 
 // Where the first byte of a and b after their headers differs, or 0. Two CHDs
