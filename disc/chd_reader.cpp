@@ -556,7 +556,10 @@ bool read_compressed_map(ChdState* state, uint64_t map_offset, const char* path)
     int length_bits = head[12];
     int self_bits = head[13];
     int parent_bits = head[14];
+    // No entry takes more than 7 bytes (its kind, then at most 40 bits), nor
+    // the tree more than 16.
     if (packed_size == 0 || packed_size > state->file_size - map_offset - sizeof head ||
+        packed_size > uint64_t(state->hunks) * 10 + 16 ||
         length_bits > 24 || self_bits > 32 || parent_bits > 32)
         return false;
     unsigned char* packed = static_cast<unsigned char*>(malloc(static_cast<size_t>(packed_size)));
