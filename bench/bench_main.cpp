@@ -2,6 +2,9 @@
 // the same run, followed by the ratios and the bytes one inspection reads:
 //   - inspection of a 4 GiB sparse image against a 7 MiB one, and the same
 //     for CSO and ZSO images of those logical sizes;
+//   - inspection of chdman CD images (7 MiB and 700 MiB discs) against the
+//     7 MiB ISO, with the hunks each inspection decompresses, and the
+//     decoding of a 700 MiB disc's map on open as its own figure;
 //   - the PCSX2.ini rewrite of a 10 MiB file against a plain copy of it;
 //   - Play to emulator start (locating, configuration writes, spawn) against
 //     spawning the same stand-in emulator bare;
@@ -24,6 +27,7 @@
 #include "host/host.h"
 #include "disc/disc.h"
 #include "disc/disc_identity.h"
+#include "disc/disc_reader.h"
 #include "runner/config_writer.h"
 #include "runner/pcsx2_data.h"
 #include "runner/locator.h"
@@ -95,6 +99,34 @@ BENCHMARK_CAPTURE(BM_InspectImage, cso_4_GiB, "big.cso")->Unit(benchmark::kMicro
 BENCHMARK_CAPTURE(BM_InspectImage, zso_7_MiB, "small.zso")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_InspectImage, zso_4_GiB, "big.zso")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_InspectImage, bin_7_MiB, "small.bin")->Unit(benchmark::kMicrosecond);
+
+// CHD: only the hunks holding what is read are decompressed, so the count per
+// inspection is the same for any disc; opening decodes the whole map.
+void BM_InspectChd(benchmark::State& state, const char* path) {
+    DiscInfo info;
+    uint64_t before = chd_hunks_decompressed();
+    for (auto _ : state) {
+        bool ok = validate_disc_image(path, &info);
+        benchmark::DoNotOptimize(ok);
+    }
+    if (!info.valid) state.SkipWithError("the image did not validate");
+    state.counters["hunks"] = benchmark::Counter(double(chd_hunks_decompressed() - before),
+                                                 benchmark::Counter::kAvgIterations);
+}
+BENCHMARK_CAPTURE(BM_InspectChd, chd_7_MiB, "small.chd")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_InspectChd, chd_700_MiB, "cd.chd")->Unit(benchmark::kMicrosecond);
+
+void BM_ChdOpenAndMap(benchmark::State& state, const char* path) {
+    for (auto _ : state) {
+        DiscReader reader;
+        bool ok = open_disc_reader(path, &reader);
+        benchmark::DoNotOptimize(ok);
+        close_disc_reader(&reader);
+        if (!ok) return state.SkipWithError("the image did not open");
+    }
+}
+BENCHMARK_CAPTURE(BM_ChdOpenAndMap, map_7_MiB, "small.chd")->Unit(benchmark::kMicrosecond);
+BENCHMARK_CAPTURE(BM_ChdOpenAndMap, map_700_MiB, "cd.chd")->Unit(benchmark::kMicrosecond);
 
 // The whole identity: descriptor, root, SYSTEM.CNF and the executable read
 // in 1 MiB pieces and XORed.
@@ -271,6 +303,7 @@ void print_bytes_read(const char* path) {
     uint64_t first = kernel_read_bytes();
     uint64_t overhead = kernel_read_bytes() - first;
     g_fread_bytes = 0;
+    uint64_t hunks = chd_hunks_decompressed();
     uint64_t before = kernel_read_bytes();
     validate_disc_image(path, &info);
     uint64_t kernel = kernel_read_bytes() - before - overhead;
@@ -278,11 +311,16 @@ void print_bytes_read(const char* path) {
            static_cast<unsigned long long>(g_fread_bytes), static_cast<unsigned long long>(kernel));
     // The goal is for plain images; a container adds its index and whole blocks.
     const char* dot = strrchr(path, '.');
+    if (dot && strcmp(dot, ".chd") == 0)
+        printf(", %llu hunks decompressed", static_cast<unsigned long long>(chd_hunks_decompressed() - hunks));
     if (dot && strcmp(dot, ".iso") == 0)
         printf(" (goal: at most %llu)", static_cast<unsigned long long>(
                                             2048 + 2048 + strlen(kGameIsoSystemCnf) + 52));  // descriptor, root, SYSTEM.CNF, ELF header
     printf("\n");
 }
+
+// The same for a CHD, whose hunks are read whole and whose map is read on
+// open, next to the hunks decompressed.
 
 }  // namespace
 
@@ -315,6 +353,10 @@ int main(int argc, char** argv) {
         !write_cso_image("small.iso", "small.zso", CsoKind::Lz4) ||
         !write_cso_image("small.iso", "big.zso", CsoKind::Lz4, 2048, 0, kSparseImage) ||
         !write_raw_image("small.iso", "small.bin", 2) || !write_cue_sheet("small.cue", "small.bin", "MODE2/2352") ||
+        !make_game_iso("cd.iso", 700ull << 20) ||
+        // chdman's CD images, as players make them from their discs.
+        system("chdman createcd -i small.iso -o small.chd >/dev/null 2>&1") != 0 ||
+        system("chdman createcd -i cd.iso -o cd.chd >/dev/null 2>&1") != 0 ||
         !make_ini("user/inis/PCSX2.ini", kGlobalIniMaxBytes) ||
         // The emulator's own file for Play: the size a PCSX2 install writes.
         !make_ini("config/PCSX2/inis/PCSX2.ini", 16384)) {
@@ -329,7 +371,7 @@ int main(int argc, char** argv) {
     printf("\n");
     print_bytes_read("small.iso");
     print_bytes_read("sparse.iso");
-    for (const char* path : {"small.bin", "small.cue", "small.cso", "big.cso", "small.zso", "big.zso"})
+    for (const char* path : {"small.bin", "small.cue", "small.cso", "big.cso", "small.zso", "big.zso", "small.chd", "cd.chd"})
         print_bytes_read(path);
     printf("ratio inspection 4 GiB sparse / 7 MiB:           %.2f (goal: 1.00)\n",
            reporter.ratio("BM_InspectImage/image_4_GiB_sparse", "BM_InspectImage/image_7_MiB"));
@@ -339,6 +381,12 @@ int main(int argc, char** argv) {
            reporter.ratio("BM_InspectImage/zso_4_GiB", "BM_InspectImage/zso_7_MiB"));
     printf("ratio inspection CSO 7 MiB / .iso 7 MiB:         %.2f\n",
            reporter.ratio("BM_InspectImage/cso_7_MiB", "BM_InspectImage/image_7_MiB"));
+    printf("ratio inspection CHD 7 MiB / ISO 7 MiB:          %.2f\n",
+           reporter.ratio("BM_InspectChd/chd_7_MiB", "BM_InspectImage/image_7_MiB"));
+    printf("ratio inspection CHD 700 MiB / CHD 7 MiB:        %.2f (goal: about 1, but for the map)\n",
+           reporter.ratio("BM_InspectChd/chd_700_MiB", "BM_InspectChd/chd_7_MiB"));
+    printf("ratio map on open 700 MiB / 7 MiB:               %.2f (the map grows with the disc)\n",
+           reporter.ratio("BM_ChdOpenAndMap/map_700_MiB", "BM_ChdOpenAndMap/map_7_MiB"));
     printf("ratio 4 MiB executable's CRC / plain read:       %.2f (goal: at most 1.20)\n",
            reporter.ratio("BM_ReadExecutableAndXor", "BM_ReadExecutableBytes"));
     printf("ratio whole identity (4 MiB) / plain read:       %.2f\n",

@@ -31,6 +31,7 @@ bool open_disc_reader(const char* path, DiscReader* reader) {
     // apart by content.
     if (has_extension(path, ".cso") || has_extension(path, ".zso"))
         return open_cso_disc_reader(path, reader);
+    if (has_extension(path, ".chd")) return open_chd_disc_reader(path, reader);
     if (has_extension(path, ".cue")) {
         char track[1024];
         if (!cue_data_track_path(path, track, sizeof track)) return false;

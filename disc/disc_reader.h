@@ -49,6 +49,12 @@ bool open_flat_disc_reader(const char* path, DiscReader* reader);
 bool open_plain_disc_reader(const char* path, DiscReader* reader);
 // CSO (deflate) and ZSO (LZ4) version 1, told apart by their magic.
 bool open_cso_disc_reader(const char* path, DiscReader* reader);
+// CHD version 5 of a CD (its first data track's sectors) or a DVD. A CHD that
+// needs a parent is refused, the reason logged.
+bool open_chd_disc_reader(const char* path, DiscReader* reader);
+// Hunks CHD readers have decompressed in this process (plain and copied ones
+// not counted): what an inspection costs, whatever the image's size.
+uint64_t chd_hunks_decompressed();
 
 // The first data track's file of a cue sheet, joined to the sheet's folder.
 // False for a sheet that is unreadable, too long, or whose first data track is

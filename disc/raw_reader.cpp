@@ -86,7 +86,9 @@ bool open_flat_disc_reader(const char* path, DiscReader* reader) {
     size_t head_got = fread(head, 1, sizeof head, file);
     // PCSX2 reads these only under their own extensions; under any other
     // name it would take the compressed bytes for sectors.
-    if (head_got >= 4 && (head[0] == 'C' || head[0] == 'Z') && memcmp(head + 1, "ISO", 3) == 0) {
+    bool compressed = (head_got >= 4 && (head[0] == 'C' || head[0] == 'Z') && memcmp(head + 1, "ISO", 3) == 0) ||
+                      (head_got >= 8 && memcmp(head, "MComprHD", 8) == 0);
+    if (compressed) {
         fclose(file);
         return false;
     }

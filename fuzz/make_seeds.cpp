@@ -1,6 +1,6 @@
 // Writes the seed corpora under the folder given (fuzz/corpus): images from
 // the test ISO writer, and the texts the test suites use. Images mastered by
-// genisoimage and xorriso are added by scripts/fuzz --seeds.
+// genisoimage and xorriso, and their CHDs by chdman, are added by scripts/fuzz --seeds.
 
 #include <sys/stat.h>
 
@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/chd_images.h"
 #include "tests/support/disc_containers.h"
 #include "tests/support/iso_writer.h"
 
@@ -154,6 +155,10 @@ int main(int argc, char** argv) {
             ok = ok && write_cso_image(iso, out, CsoKind::Lz4) && put("zso_image", stem + ".zso", slurp(out));
             ok = ok && write_cso_image(iso, out, CsoKind::Lz4, 8192, 2) &&
                  put("zso_image", stem + "_aligned.zso", slurp(out));
+            // Zstandard hunks, which chdman 0.251 does not write; its own
+            // images are added by scripts/fuzz --seeds.
+            ok = ok && write_chd_image(iso, out, ChdKind::CdZstd) && put("chd_image", stem + "_cd_zstd.chd", slurp(out));
+            ok = ok && write_chd_image(iso, out, ChdKind::DvdZstd) && put("chd_image", stem + "_dvd_zstd.chd", slurp(out));
         }
         remove(iso.c_str());
         remove(out.c_str());

@@ -1,15 +1,18 @@
 // Disc images in the containers PCSX2 plays besides plain ISO files: raw
-// sectors (.bin/.img, alone or behind a cue sheet) and CSO/ZSO. Each is
+// sectors (.bin/.img, alone or behind a cue sheet), CSO/ZSO and CHD. Each is
 // written from an image the validator already knows, whole and broken in the
 // ways a damaged download or copy breaks it.
 
 #include <filesystem>
+#include <cstring>
 #include <ostream>
 #include <string>
 
+#include "common/log.h"
 #include "disc/disc_identity.h"
 #include "disc/disc_reader.h"
 #include "tests/disc/disc_test_support.h"
+#include "tests/support/chd_images.h"
 #include "tests/support/disc_containers.h"
 
 namespace fs = std::filesystem;
@@ -21,7 +24,7 @@ constexpr const char* kTooSmall = "Archivo demasiado pequeño para ser una ISO d
 constexpr const char* kDescriptorUnread = "Error al leer descriptor de volumen ISO 9660.";
 constexpr const char* kRootUnread = "Error al leer directorio raíz de la ISO.";
 
-enum class Kind { Raw1, Raw2, Cso, Zso };
+enum class Kind { Raw1, Raw2, Cso, Zso, Chd };
 
 struct Container {
     const char* name;
@@ -31,6 +34,7 @@ struct Container {
     const char* cue_mode;  // a cue sheet naming track in this mode, or null
     uint32_t block_size;
     uint8_t align;
+    ChdKind chd = ChdKind::CdFromCue;
 };
 
 void PrintTo(const Container& c, std::ostream* os) { *os << c.name; }
@@ -45,9 +49,19 @@ const Container kContainers[] = {
     {"CsoLargeBlocksAligned", Kind::Cso, "game.cso", "game.cso", nullptr, 16384, 2},
     {"Zso", Kind::Zso, "game.zso", "game.zso", nullptr, 2048, 0},
     {"ZsoLargeBlocksAligned", Kind::Zso, "game.zso", "game.zso", nullptr, 8192, 3},
+    // chdman's CD images, from raw sectors (whose error codes it drops and
+    // the reader makes again) and from the ISO; its DVD images, compressed
+    // with every DVD codec chdman 0.251 has, and stored plain.
+    {"ChdCdFromCue", Kind::Chd, "game.chd", "game.chd", nullptr, 0, 0, ChdKind::CdFromCue},
+    {"ChdCdFromIso", Kind::Chd, "juego (Disco 1).chd", "juego (Disco 1).chd", nullptr, 0, 0, ChdKind::CdFromIso},
+    {"ChdDvd", Kind::Chd, "game.chd", "game.chd", nullptr, 0, 0, ChdKind::DvdCopy},
+    {"ChdDvdPlain", Kind::Chd, "game.CHD", "game.CHD", nullptr, 0, 0, ChdKind::DvdPlain},
+    // Zstandard, which chdman 0.251 does not write: our own writer.
+    {"ChdCdZstdAfterAudio", Kind::Chd, "game.chd", "game.chd", nullptr, 0, 0, ChdKind::CdZstd},
+    {"ChdDvdZstd", Kind::Chd, "game.chd", "game.chd", nullptr, 0, 0, ChdKind::DvdZstd},
 };
 
-enum class Damage { None, Cut, BadIndexEntry, IndexGoingBack, BadCompressedBlock, HeaderOnly };
+enum class Damage { None, Cut, BadIndexEntry, IndexGoingBack, BadCompressedBlock, HeaderOnly, BadMap };
 
 bool compressed(Kind kind) { return kind == Kind::Cso || kind == Kind::Zso; }
 
@@ -60,6 +74,7 @@ bool compressed(Kind kind) { return kind == Kind::Cso || kind == Kind::Zso; }
     case Kind::Raw2: written = write_raw_image(iso, c.track, 2); break;
     case Kind::Cso: written = write_cso_image(iso, c.track, CsoKind::Deflate, c.block_size, c.align); break;
     case Kind::Zso: written = write_cso_image(iso, c.track, CsoKind::Lz4, c.block_size, c.align); break;
+    case Kind::Chd: written = write_chd_image(iso, c.track, c.chd); break;
     }
     if (written && c.cue_mode)
         written = write_cue_sheet(c.picked, fs::path(c.track).filename().string(), c.cue_mode,
@@ -78,6 +93,10 @@ uint32_t descriptor_block(const Container& c) { return 16 * 2048 / c.block_size;
     switch (d) {
     case Damage::None: break;
     case Damage::Cut:
+        if (c.kind == Kind::Chd) {
+            done = cut_file(c.track, fs::file_size(c.track) / 2);
+            break;
+        }
         // Everything from the root directory's sector on is gone.
         if (compressed(c.kind)) {
             done = cso_block_position(c.track, 20 * 2048 / c.block_size, &position, &plain) &&
@@ -95,10 +114,30 @@ uint32_t descriptor_block(const Container& c) { return 16 * 2048 / c.block_size;
                                    static_cast<uint32_t>((position >> c.align) - 1));
         break;
     case Damage::BadCompressedBlock:
+        if (c.kind == Kind::Chd) {
+            // The same disc but for a byte of its descriptor: the images part
+            // inside the hunk that holds it.
+            std::string iso = read_file("source.iso");
+            iso[16 * 2048 + 8] = 'Q';
+            write_file("other.iso", iso);
+            Container other = c;
+            other.track = "other.chd";
+            position = write_container(other, "other.iso") ? chd_first_difference(c.track, "other.chd") : 0;
+            done = position != 0 && spoil_bytes(c.track, position, 16);
+            break;
+        }
         done = cso_block_position(c.track, descriptor_block(c), &position, &plain) && !plain &&
                spoil_bytes(c.track, position, 16);
         break;
-    case Damage::HeaderOnly: done = cut_file(c.track, compressed(c.kind) ? 24 : 2352); break;
+    case Damage::HeaderOnly:
+        done = cut_file(c.track, c.kind == Kind::Chd ? 124 : compressed(c.kind) ? 24 : 2352);
+        break;
+    case Damage::BadMap:
+        position = chd_map_offset(c.track);
+        // A compressed map's code lengths come first; a plain map's entries
+        // are hunk places, the one of sectors 16 and 17 at 32.
+        done = position != 0 && spoil_bytes(c.track, position + (c.chd == ChdKind::DvdPlain ? 32 : 16), 4);
+        break;
     }
     if (!done) return ::testing::AssertionFailure() << "could not damage " << c.track;
     return ::testing::AssertionSuccess();
@@ -158,16 +197,24 @@ TEST_P(disc_containers, DamagedImagesAreRefused) {
         Damage damage;
         const char* raw_status;         // null: does not apply to raw sectors
         const char* compressed_status;  // null: does not apply to CSO/ZSO
+        const char* chd_status;         // null: does not apply to CHD
+        const char* plain_chd_status;   // null: does not apply to CHD stored plain
     };
+    // A CHD keeps its map (or, once chdman addmeta has been at it, its
+    // metadata) at the end. A plain one has no CRCs: a spoilt hunk is data
+    // like any other there.
     const Case kCases[] = {
-        {Damage::Cut, kRootUnread, nullptr},
-        {Damage::BadIndexEntry, nullptr, kDescriptorUnread},
-        {Damage::IndexGoingBack, nullptr, kDescriptorUnread},
-        {Damage::BadCompressedBlock, nullptr, kDescriptorUnread},
-        {Damage::HeaderOnly, kTooSmall, kOpenFailed},
+        {Damage::Cut, kRootUnread, nullptr, kOpenFailed, kOpenFailed},
+        {Damage::BadIndexEntry, nullptr, kDescriptorUnread, nullptr, nullptr},
+        {Damage::IndexGoingBack, nullptr, kDescriptorUnread, nullptr, nullptr},
+        {Damage::BadCompressedBlock, nullptr, kDescriptorUnread, kDescriptorUnread, nullptr},
+        {Damage::HeaderOnly, kTooSmall, kOpenFailed, kOpenFailed, kOpenFailed},
+        {Damage::BadMap, nullptr, nullptr, kOpenFailed, kDescriptorUnread},
     };
     for (const Case& k : kCases) {
-        const char* expected = compressed(c.kind) ? k.compressed_status : k.raw_status;
+        const char* expected = c.kind == Kind::Chd ? (c.chd == ChdKind::DvdPlain ? k.plain_chd_status : k.chd_status)
+                               : compressed(c.kind) ? k.compressed_status
+                                                    : k.raw_status;
         if (!expected) continue;
         SCOPED_TRACE(static_cast<int>(k.damage));
         ASSERT_TRUE(make_game_iso("source.iso"));
@@ -221,6 +268,90 @@ TEST_F(DiscTest, ContentAndExtensionMustAgree) {
         EXPECT_TRUE(validate(name)) << info.status;
         EXPECT_STREQ("SLES-80417", info.serial);
     }
+}
+
+// The same for CHD: chosen by its extension, and nothing else under it.
+TEST_F(DiscTest, ChdContentAndExtensionMustAgree) {
+    ASSERT_TRUE(make_game_iso("source.iso"));
+    ASSERT_TRUE(write_chd_image("source.iso", "game.chd", ChdKind::DvdZstd));
+    fs::copy_file("game.chd", "chd.iso");
+    fs::copy_file("game.chd", "chd.bin");
+    fs::copy_file("game.chd", "chd.cso");
+    fs::copy_file("source.iso", "plain.chd");
+    ASSERT_TRUE(write_raw_image("source.iso", "raw.chd", 2));
+    ASSERT_TRUE(write_cso_image("source.iso", "cso.chd", CsoKind::Deflate));
+    write_file("chd.cue", "FILE \"game.chd\" BINARY\nTRACK 01 MODE1/2048\n");
+    for (const char* name : {"chd.iso", "chd.bin", "chd.cso", "plain.chd", "raw.chd", "cso.chd", "chd.cue"}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(validate(name));
+        EXPECT_STREQ(kOpenFailed, info.status);
+    }
+    EXPECT_TRUE(validate("game.chd")) << info.status;
+    // The minimum size is the disc's; what the player sees is the file's.
+    EXPECT_EQ(fs::file_size("game.chd"), info.image_size);
+    EXPECT_LT(info.image_size, 0x9000u);
+}
+
+// A CHD that holds only the differences to another (its parent) cannot be
+// played from its own file: refused, and the log says why.
+TEST_F(DiscTest, ChdNeedingAParentIsRefused) {
+    ASSERT_TRUE(make_game_iso("source.iso"));
+    for (ChdKind kind : {ChdKind::DvdNeedsParent, ChdKind::DvdParentHunks}) {
+        SCOPED_TRACE(static_cast<int>(kind));
+        fs::remove(kLogFile);
+        ASSERT_TRUE(write_chd_image("source.iso", "child.chd", kind));
+        EXPECT_FALSE(validate("child.chd"));
+        EXPECT_STREQ(kOpenFailed, info.status);
+        DiscIdentity id;
+        EXPECT_FALSE(compute_disc_identity("child.chd", &id));
+        std::string log = read_file(kLogFile);
+        EXPECT_NE(std::string::npos, log.find("Imagen CHD rechazada (child.chd)")) << log;
+        EXPECT_NE(std::string::npos, log.find("CHD padre")) << log;
+    }
+}
+
+// chdman drops the error codes of sectors whose codes check and the reader
+// makes them again, or no hunk's CRC would match. That chdman found them
+// sound shows in the size: codes it keeps cost as much as random bytes.
+TEST_F(DiscTest, ChdOfRawSectorsWithTheirErrorCodes) {
+    ASSERT_TRUE(make_game_iso("source.iso", 1 << 20));
+    ASSERT_TRUE(write_raw_image("source.iso", "zero.bin", 1));
+    ASSERT_TRUE(write_raw_image_with_error_codes("source.iso", "coded.bin", 1));
+    ASSERT_TRUE(write_cue_sheet("zero.cue", "zero.bin", "MODE1/2352"));
+    ASSERT_TRUE(write_cue_sheet("coded.cue", "coded.bin", "MODE1/2352"));
+    ASSERT_TRUE(run_chdman({"createcd", "-i", "zero.cue", "-o", "zero.chd"}));
+    ASSERT_TRUE(run_chdman({"createcd", "-i", "coded.cue", "-o", "coded.chd"}));
+    EXPECT_NE(read_file("zero.bin"), read_file("coded.bin"));
+    EXPECT_LT(fs::file_size("coded.chd"), fs::file_size("zero.chd") + 4096);
+    ASSERT_TRUE(validate("coded.chd")) << info.status;
+    DiscIdentity id;
+    ASSERT_TRUE(compute_disc_identity("coded.chd", &id));
+    EXPECT_EQ(kGameBootCrc, id.crc);
+}
+
+// Inspection decompresses the hunks that hold what it reads, however large the disc.
+TEST_F(DiscTest, ChdInspectionCostDoesNotGrowWithTheDisc) {
+    uint64_t counts[2] = {};
+    const uint64_t kSizes[2] = {0, uint64_t(64) << 20};
+    for (int i = 0; i < 2; ++i) {
+        // Filler that does not repeat, so that every hunk is stored on its own.
+        ASSERT_TRUE(make_game_iso("source.iso"));
+        std::string iso = read_file("source.iso");
+        uint32_t x = 1;
+        while (iso.size() < kSizes[i]) {
+            x = x * 1103515245u + 12345u;
+            iso.push_back(static_cast<char>(x >> 24));
+        }
+        write_file("source.iso", iso);
+        ASSERT_TRUE(write_chd_image("source.iso", "game.chd", ChdKind::DvdZstd));
+        uint64_t before = chd_hunks_decompressed();
+        ASSERT_TRUE(validate("game.chd")) << info.status;
+        DiscIdentity id;
+        ASSERT_TRUE(compute_disc_identity("game.chd", &id));
+        counts[i] = chd_hunks_decompressed() - before;
+    }
+    EXPECT_GT(counts[0], 0u);
+    EXPECT_EQ(counts[0], counts[1]);
 }
 
 struct Sheet {

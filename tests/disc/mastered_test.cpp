@@ -2,7 +2,9 @@
 // held to what discs out there look like rather than to our own writer.
 // Both tools are required: a missing tool fails these tests.
 
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <ostream>
@@ -11,6 +13,7 @@
 
 #include "disc/disc_identity.h"
 #include "tests/disc/disc_test_support.h"
+#include "tests/support/chd_images.h"
 #include "tests/support/disc_containers.h"
 
 namespace fs = std::filesystem;
@@ -214,6 +217,75 @@ TEST_P(disc_mastered, GameDiscInEveryContainer) {
         EXPECT_EQ(0, memcmp(&plain, &info, sizeof info));
         DiscIdentity id;
         ASSERT_TRUE(compute_disc_identity(picked.first, &id));
+        EXPECT_EQ(0, memcmp(&plain_id, &id, sizeof id));
+    }
+}
+
+// The mastered disc as chdman writes it, CD and DVD, with files that make
+// chdman pick every codec it has for each: skewed bytes (Huffman), smooth
+// 16-bit samples (FLAC), noise (where CD FLAC happens to win), text
+// (deflate, LZMA), zeros (copies).
+TEST_P(disc_mastered, GameDiscAsChd) {
+    lay_out_game("root");
+    std::string skewed;
+    std::string samples;
+    uint32_t x = 7;
+    for (int i = 0; i < 300000; ++i) {
+        x = x * 1103515245u + 12345u;
+        int zeros = 0;
+        while (zeros < 7 && ((x >> (16 + zeros)) & 1) == 0) ++zeros;
+        skewed.push_back(static_cast<char>(zeros * 3 + ((x >> 8) & 1)));
+    }
+    for (int i = 0; i < 200000; ++i) {
+        int v = static_cast<int>(8000 * std::sin(i / 30.0) + 3000 * std::sin(i / 7.3));
+        for (int channel = 0; channel < 2; ++channel) {
+            samples.push_back(static_cast<char>(v & 0xFF));
+            samples.push_back(static_cast<char>((v >> 8) & 0xFF));
+        }
+    }
+    std::string noise;
+    for (int i = 0; i < 300000; ++i) {
+        x = x * 1103515245u + 12345u;
+        noise.push_back(static_cast<char>(x >> 24));
+    }
+    write_file("root/DATA/SKEWED.BIN", skewed);
+    write_file("root/DATA/NOISE.BIN", noise);
+    write_file("root/DATA/ZEROS.BIN", std::string(200000, '\0'));
+    write_file("root/DATA/MUSIC.RAW", samples);
+    ASSERT_TRUE(master("root", "out.iso", "-V ZELTOR -sysid PLAYSTATION -R -J"));
+    ASSERT_TRUE(validate("out.iso"));
+    DiscInfo plain = info;
+    DiscIdentity plain_id;
+    ASSERT_TRUE(compute_disc_identity("out.iso", &plain_id));
+
+    struct Made {
+        ChdKind kind;
+        const char* name;
+        const char* hunk_kinds[4];  // what chdman info must list (null: no more)
+    };
+    const Made kMade[] = {
+        // Every raw sector has its own address, so none repeats and CD FLAC
+        // never wins there.
+        {ChdKind::CdFromCue, "cue.chd", {"CD Deflate", "CD LZMA", nullptr, nullptr}},
+        {ChdKind::CdFromIso, "iso.chd", {"CD Deflate", "CD LZMA", "CD FLAC", "Copy from self"}},
+        {ChdKind::DvdCopy, "dvd.chd", {"Deflate", "LZMA", "Huffman", "FLAC"}},
+    };
+    for (const Made& m : kMade) {
+        SCOPED_TRACE(m.name);
+        ASSERT_TRUE(write_chd_image("out.iso", m.name, m.kind));
+        std::string report = std::string(m.name) + ".txt";
+        ASSERT_EQ(0, std::system(("chdman info -v -i " + std::string(m.name) + " > " + report + " 2>&1").c_str()));
+        std::string text = read_file(report);
+        for (const char* kind : m.hunk_kinds) {
+            if (!kind) continue;
+            EXPECT_NE(std::string::npos, text.find(std::string(kind) + " ")) << text;
+        }
+        ASSERT_TRUE(validate(m.name)) << info.status;
+        EXPECT_EQ(fs::file_size(m.name), info.image_size);
+        info.image_size = plain.image_size;
+        EXPECT_EQ(0, memcmp(&plain, &info, sizeof info));
+        DiscIdentity id;
+        ASSERT_TRUE(compute_disc_identity(m.name, &id));
         EXPECT_EQ(0, memcmp(&plain_id, &id, sizeof id));
     }
 }
