@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <imgui_internal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -256,6 +257,42 @@ TEST_F(LauncherLayout, ScrolledPlayTabReachesItsLastLine) {
     const ItemRect after = item(last);
     EXPECT_LT(after.max.y, play.min.y);
     EXPECT_FLOAT_EQ(item(kPlay).min.y, play.min.y);
+}
+
+// Where the Play tab scrolls, the controller still reaches every item of it
+// in turn, each scrolled into view as the focus lands on it.
+TEST_F(LauncherLayout, ControllerReachesEveryItemOfAScrolledTab) {
+    state.settings = default_settings();
+    open(800, 600);
+    show_tab(0);
+    ASSERT_TRUE(state.tabScrolls[0]);
+    attach_pad();
+    std::vector<std::string> reached;
+    for (int i = 0; i < 12 && (reached.empty() || reached.back() != kPlay); ++i) {
+        pad_press(kPadDown);
+        frame();
+        std::string framed_now;
+        for (const std::string& name : item_names())
+            if (framed(name)) framed_now = name;
+        ASSERT_FALSE(framed_now.empty()) << "nothing framed after " << i + 1 << " presses";
+        reached.push_back(framed_now);
+        for (const DrawnItem& d : drawn()) {
+            if (d.name != framed_now || !d.scrolled) continue;
+            EXPECT_TRUE(inside(d.rect, d.scrollClip))
+                << framed_now << " " << describe(d.rect) << " out of view "
+                << describe(d.scrollClip);
+        }
+    }
+    std::string path;
+    for (const std::string& name : reached) path += name + " > ";
+    for (const char* name : {"Examinar...", "Card0", "Card2", kPlay})
+        EXPECT_NE(std::find(reached.begin(), reached.end(), name), reached.end())
+            << name << " never reached: " << path;
+    pad_press(kPadRight);
+    EXPECT_TRUE(framed(kExit));
+    pad_press(kPadA);
+    EXPECT_FALSE(state.running);
+    EXPECT_EQ(state.result, 1);
 }
 
 }  // namespace
