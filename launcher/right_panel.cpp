@@ -45,7 +45,8 @@ void draw_tab_contents(LauncherState& state) {
         // One region per tab, each keeping its own scroll position.
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(style.WindowPadding.x, 0.0f));
         ImGui::PushID(tab);
-        ImGui::BeginChild("TabContents", ImVec2(state.rightPanelWidth - style.WindowPadding.x, room),
+        ImGui::BeginChild("TabContents",
+                          ImVec2(state.rightPanelWidth - style.WindowPadding.x, room),
                           ZeltorChildFlags_NavFlattened, ZeltorWindowFlags_NavFlattened);
         ImGui::PopStyleVar(1);
     }

@@ -35,12 +35,14 @@ void draw_system_tab(LauncherState& state) {
               "Información de la Imagen del Juego (ISO):");
 
     char lines[7][kPathCapacity + 64];
-    snprintf(lines[0], sizeof lines[0], "Nombre del Juego: %s", or_default(d.title, "No detectado"));
+    snprintf(lines[0], sizeof lines[0], "Nombre del Juego: %s",
+             or_default(d.title, "No detectado"));
     snprintf(lines[1], sizeof lines[1], "Serial / Código de Producto: %s",
              or_default(d.serial, "SLES-80417"));
     snprintf(lines[2], sizeof lines[2], "Formato de Vídeo: %s (50 Hz / 60 Hz con parche)",
              or_default(d.video_mode, "PAL"));
-    snprintf(lines[3], sizeof lines[3], "Binario Principal ELF: SLES_804.17 (1.40 MB, Entry: 0x%08X)",
+    snprintf(lines[3], sizeof lines[3],
+             "Binario Principal ELF: SLES_804.17 (1.40 MB, Entry: 0x%08X)",
              static_cast<unsigned>(d.boot_entry));
     snprintf(lines[4], sizeof lines[4], "Paquete de Recursos del Juego: GAME.WAD (%.2f GB)",
              static_cast<double>(d.game_wad_size) / kGiB);

@@ -45,7 +45,9 @@ bool inside(const ItemRect& r, ImVec2 min, ImVec2 max) {
            r.max.y <= max.y + kSlack;
 }
 
-bool inside(const ItemRect& r, const ItemRect& area) { return inside(r, area.min, area.max); }
+bool inside(const ItemRect& r, const ItemRect& area) {
+    return inside(r, area.min, area.max);
+}
 
 const Screen kScreens[] = {
     {800, 600, false},   {1024, 768, false},  {1280, 720, false},  {1280, 800, false},
@@ -80,8 +82,8 @@ protected:
         const float h = static_cast<float>(state.height);
         ASSERT_FALSE(drawn().empty()) << where;
         for (const DrawnItem& d : drawn()) {
-            const std::string what = where + ": " + d.name + " " + describe(d.rect) + " in " +
-                                     d.window;
+            const std::string what =
+                where + ": " + d.name + " " + describe(d.rect) + " in " + d.window;
             if (fonts_from_files) {
                 EXPECT_GE(d.fontSize, 12.0f) << what;
             }
@@ -93,7 +95,8 @@ protected:
             }
             // In a region with a scroll bar: across, as for any item (a
             // column's bounds included); down, within what the bar reaches.
-            EXPECT_TRUE(d.rect.min.x >= d.clip.min.x - kSlack && d.rect.max.x <= d.clip.max.x + kSlack)
+            EXPECT_TRUE(d.rect.min.x >= d.clip.min.x - kSlack &&
+                        d.rect.max.x <= d.clip.max.x + kSlack)
                 << what << " shown in " << describe(d.clip);
             EXPECT_TRUE(d.rect.min.x >= d.scrollClip.min.x - kSlack &&
                         d.rect.max.x <= d.scrollClip.max.x + kSlack)
@@ -128,7 +131,8 @@ protected:
 
 // A long path too, as the System tab shows it whole.
 TEST_F(LauncherLayout, EveryItemOfEveryTabIsWholeAndInView) {
-    const std::string image = std::string(60, 'z') + "/Zeltor - Vornhal (Europe) (En,Fr,De,Es,It).iso";
+    const std::string image =
+        std::string(60, 'z') + "/Zeltor - Vornhal (Europe) (En,Fr,De,Es,It).iso";
     std::filesystem::create_directories(path(std::string(60, 'z')));
     ASSERT_TRUE(make_game_iso(image));
     for (bool with_disc : {false, true}) {
@@ -162,9 +166,9 @@ TEST_F(LauncherLayout, PlayAndExitAreAlwaysInFullView) {
         show_tab(0);
         for (const char* button : {kPlay, kExit}) {
             const ItemRect r = item(button);
-            EXPECT_TRUE(inside(r, ImVec2(0.0f, 0.0f),
-                               ImVec2(static_cast<float>(state.width),
-                                      static_cast<float>(state.height))))
+            EXPECT_TRUE(
+                inside(r, ImVec2(0.0f, 0.0f),
+                       ImVec2(static_cast<float>(state.width), static_cast<float>(state.height))))
                 << button << " " << describe(r);
             for (const DrawnItem& d : drawn()) {
                 if (d.name == button) {
@@ -204,12 +208,15 @@ TEST(LauncherFitScale, FollowsTheNarrowerOfWidthAndHeight) {
         int width, height;
         float scale;
     } cases[] = {
-        {1920, 1080, 1.0f}, {2560, 1080, 1.0f},  {3840, 2160, 2.0f}, {2560, 1440, 4.0f / 3.0f},
-        {1280, 720, 0.8f},  {1280, 1024, 0.8f},  {800, 600, 0.8f},   {1920, 1200, 1.0f},
+        {1920, 1080, 1.0f}, {2560, 1080, 1.0f},
+        {3840, 2160, 2.0f}, {2560, 1440, 4.0f / 3.0f},
+        {1280, 720, 0.8f},  {1280, 1024, 0.8f},
+        {800, 600, 0.8f},   {1920, 1200, 1.0f},
         {7680, 4320, 2.5f}, {1600, 1200, 1600.0f / 1920.0f},
     };
     for (const auto& c : cases)
-        EXPECT_FLOAT_EQ(launcher_fit_scale(c.width, c.height), c.scale) << c.width << "x" << c.height;
+        EXPECT_FLOAT_EQ(launcher_fit_scale(c.width, c.height), c.scale)
+            << c.width << "x" << c.height;
 }
 
 // The wheel scrolls a tab's region that has a bar, and nothing else: not the
@@ -278,9 +285,8 @@ TEST_F(LauncherLayout, ControllerReachesEveryItemOfAScrolledTab) {
         reached.push_back(framed_now);
         for (const DrawnItem& d : drawn()) {
             if (d.name != framed_now || !d.scrolled) continue;
-            EXPECT_TRUE(inside(d.rect, d.scrollClip))
-                << framed_now << " " << describe(d.rect) << " out of view "
-                << describe(d.scrollClip);
+            EXPECT_TRUE(inside(d.rect, d.scrollClip)) << framed_now << " " << describe(d.rect)
+                                                      << " out of view " << describe(d.scrollClip);
         }
     }
     std::string path;
