@@ -35,6 +35,7 @@ void draw_audio_tab(LauncherState& state) {
                        &s.audio_surround, kAudioModes, 2))
         save_launcher_settings(state);
 
-    ImGui::BulletText("%s", "Frecuencia de Muestreo: 48.000 Hz nativo (Procesador SPU2 PS2)");
-    ImGui::BulletText("%s", "Buffer de baja latencia: 512 muestras (~10.6 ms)");
+    bullet_line(state, "sample rate",
+                "Frecuencia de Muestreo: 48.000 Hz nativo (Procesador SPU2 PS2)");
+    bullet_line(state, "buffer", "Buffer de baja latencia: 512 muestras (~10.6 ms)");
 }

@@ -84,23 +84,46 @@ void draw_left_banner(LauncherState& state) {
                                 ImGui::GetColorU32(ImGuiCol_ChildBg));
     }
 
-    draw->AddRectFilledMultiColor(ImVec2(0.0f, h - m.bannerOverlayHeight), ImVec2(w, h), 0x001b0f0a,
-                                  0x001b0f0a, 0xfc1b0f0a, 0xfc1b0f0a);
+    // The four title lines, each rising from the foot by its own amount; a
+    // line longer than the banner is wide wraps, and the lines above it rise
+    // by the height it gained.
+    struct TitleLine {
+        ImFont* font;
+        float rise;
+        ImU32 colour;
+        const char* text;
+    };
+    const TitleLine lines[4] = {
+        {state.fontSmall, m.bannerVersionRise, 0xe6af9682,
+         "PC Native Recompilation v1.0.0 | 60 FPS Widescreen | 4K HD GS"},
+        {state.fontHeading, m.bannerPlatformRise, 0xffebd7c8,
+         "PlayStation 2 - SLES-80417 (PAL) [Espanol]"},
+        {state.fontHeading, m.bannerSubtitleRise, 0xff76e600, "Vornhal"},
+        {state.fontLarge, m.bannerTitleRise, 0xffffffff, "ZELTOR"},
+    };
+    const float room = w - m.bannerTextX;
+    float tops[4];
+    float raised = 0.0f;
+    for (int i = 0; i < 4; ++i) {
+        FontScope font(lines[i].font);
+        const float gained =
+            ImGui::CalcTextSize(lines[i].text, nullptr, false, room).y - ImGui::GetFontSize();
+        raised += gained > 0.0f ? gained : 0.0f;
+        tops[i] = h - lines[i].rise - raised;
+    }
 
-    {
-        FontScope font(state.fontLarge);
-        draw->AddText(ImVec2(m.bannerTextX, h - m.bannerTitleRise), 0xffffffff, "ZELTOR");
-    }
-    {
-        FontScope font(state.fontHeading);
-        draw->AddText(ImVec2(m.bannerTextX, h - m.bannerSubtitleRise), 0xff76e600, "Vornhal");
-        draw->AddText(ImVec2(m.bannerTextX, h - m.bannerPlatformRise), 0xffebd7c8,
-                      "PlayStation 2 - SLES-80417 (PAL) [Espanol]");
-    }
-    {
-        FontScope font(state.fontSmall);
-        draw->AddText(ImVec2(m.bannerTextX, h - m.bannerVersionRise), 0xe6af9682,
-                      "PC Native Recompilation v1.0.0 | 60 FPS Widescreen | 4K HD GS");
+    draw->AddRectFilledMultiColor(ImVec2(0.0f, h - m.bannerOverlayHeight - raised), ImVec2(w, h),
+                                  0x001b0f0a, 0x001b0f0a, 0xfc1b0f0a, 0xfc1b0f0a);
+    for (int i = 3; i >= 0; --i) {
+        FontScope font(lines[i].font);
+        const ImVec2 at(m.bannerTextX, tops[i]);
+        const ImVec2 size = ImGui::CalcTextSize(lines[i].text, nullptr, false, room);
+        if (size.x <= room && size.y <= ImGui::GetFontSize())
+            draw->AddText(at, lines[i].colour, lines[i].text);
+        else
+            draw->AddText(ImGui::GetFont(), ImGui::GetFontSize(), at, lines[i].colour,
+                          lines[i].text, nullptr, room);
+        note_rect(state, lines[i].text, at, ImVec2(at.x + size.x, at.y + size.y));
     }
 
     ImGui::EndChild();

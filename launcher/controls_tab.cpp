@@ -1,5 +1,6 @@
 // Controls tab: input device, the game's button layout, dead zone, rumble.
 
+#include <algorithm>
 #include <cstdio>
 
 #include "launcher/widgets.h"
@@ -33,16 +34,32 @@ const ButtonRow kRightColumn[6] = {
     {"Select", "Menú de mejoras de ADN de aliens"},
 };
 
-void draw_button_column(const LauncherMetrics& m, const ButtonRow* rows) {
+void draw_button_header(const LauncherState& state, float action_x) {
     ImGui::TextColored(ImVec4(0.0f, 0.9f, 0.46f, 1.0f), "Botón PS2");
-    ImGui::SameLine(m.pathFieldReserve, -1.0f);
+    note_item(state, "Botón PS2");
+    ImGui::SameLine(action_x, -1.0f);
     ImGui::TextColored(ImVec4(0.9f, 0.95f, 1.0f, 1.0f), "Acción en el juego");
+    note_item(state, "Acción en el juego");
     ImGui::Separator();
+}
+
+void draw_button_rows(const LauncherState& state, float action_x, const ButtonRow* rows) {
     for (int i = 0; i < 6; ++i) {
         ImGui::Text("%s", rows[i].button);
-        ImGui::SameLine(m.pathFieldReserve, -1.0f);
-        ImGui::Text("%s", rows[i].action);
+        note_item(state, rows[i].button);
+        ImGui::SameLine(action_x, -1.0f);
+        text_line(state, rows[i].action, ImGui::GetStyleColorVec4(ImGuiCol_Text), rows[i].action);
     }
+}
+
+// The wider of a column's two texts: the button's, the action's.
+float widest(const ButtonRow* rows, bool action) {
+    float w = 0.0f;
+    for (int i = 0; i < 6; ++i) {
+        const float t = ImGui::CalcTextSize(action ? rows[i].action : rows[i].button).x;
+        if (t > w) w = t;
+    }
+    return w;
 }
 
 }  // namespace
@@ -58,20 +75,44 @@ void draw_controls_tab(LauncherState& state) {
         save_launcher_settings(state);
 
     ImGui::Dummy(ImVec2(0.0f, m.innerSpacingX));
-    ImGui::TextColored(ImVec4(0.85f, 0.9f, 0.98f, 1.0f),
-                       "Esquema de Botones DualShock 2 en Zeltor: Vornhal:");
+    text_line(state, "Esquema de Botones", ImVec4(0.85f, 0.9f, 0.98f, 1.0f),
+              "Esquema de Botones DualShock 2 en Zeltor: Vornhal:");
 
-    const float card_width = state.rightPanelWidth - m.panelContentInset;
+    float card_width = state.rightPanelWidth - m.panelContentInset;
+    const float room = ImGui::GetContentRegionAvail().x;
+    if (card_width > room) card_width = room;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    // The actions start where the longest button name has ended; both
+    // columns side by side where a half has room for a row, else one
+    // column of twelve rows.
+    float action_x = m.pathFieldReserve;
+    const float buttons_end = style.WindowPadding.x + style.ItemSpacing.x +
+                              std::max(widest(kLeftColumn, false), widest(kRightColumn, false));
+    if (action_x < buttons_end) action_x = buttons_end;
+    const float actions = std::max(widest(kLeftColumn, true), widest(kRightColumn, true));
+    const bool two_columns =
+        action_x + actions + style.ItemSpacing.x * 2.0f <= card_width * 0.5f;
+    float card_height = m.pictureLabelColumn;
+    if (card_height < state.padMappingContent) card_height = state.padMappingContent;
+
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0.05f, 0.08f, 0.15f, 0.9f));
     ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, m.frameRounding);
-    ImGui::BeginChild("PadMapping", ImVec2(card_width, m.pictureLabelColumn),
-                      ImGuiChildFlags_Borders, 0);
-    ImGui::Columns(2, "ctrl_cols", true);
-    ImGui::SetColumnWidth(0, card_width * 0.5f);
-    draw_button_column(m, kLeftColumn);
-    ImGui::NextColumn();
-    draw_button_column(m, kRightColumn);
-    ImGui::Columns(1, nullptr, true);
+    ImGui::BeginChild("PadMapping", ImVec2(card_width, card_height), ImGuiChildFlags_Borders, 0);
+    if (two_columns) {
+        ImGui::Columns(2, "ctrl_cols", true);
+        ImGui::SetColumnWidth(0, card_width * 0.5f);
+        draw_button_header(state, action_x);
+        draw_button_rows(state, action_x, kLeftColumn);
+        ImGui::NextColumn();  // where positions count from the column's start
+        draw_button_header(state, action_x);
+        draw_button_rows(state, action_x, kRightColumn);
+        ImGui::Columns(1, nullptr, true);
+    } else {
+        draw_button_header(state, action_x);
+        draw_button_rows(state, action_x, kLeftColumn);
+        draw_button_rows(state, action_x, kRightColumn);
+    }
+    state.padMappingContent = child_content_height();
     ImGui::EndChild();
     ImGui::PopStyleVar(1);
     ImGui::PopStyleColor(1);

@@ -30,6 +30,17 @@ enum ImGuiChildFlags_ { ImGuiChildFlags_None = 0, ImGuiChildFlags_Borders = 1 };
 constexpr ImGuiChildFlags ImGuiChildFlags_Borders = ImGuiChildFlags_Border;
 #endif
 
+// 1.90.9 moved a child window's flattened navigation (the parent's items
+// and the child's reached as one set) from its window flags to its child flags.
+#define ZELTOR_IMGUI_HAS_CHILD_NAV_FLATTENED (IMGUI_VERSION_NUM >= 19090)
+#if ZELTOR_IMGUI_HAS_CHILD_NAV_FLATTENED
+constexpr ImGuiChildFlags ZeltorChildFlags_NavFlattened = ImGuiChildFlags_NavFlattened;
+constexpr ImGuiWindowFlags ZeltorWindowFlags_NavFlattened = 0;
+#else
+constexpr ImGuiChildFlags ZeltorChildFlags_NavFlattened = 0;
+constexpr ImGuiWindowFlags ZeltorWindowFlags_NavFlattened = ImGuiWindowFlags_NavFlattened;
+#endif
+
 // Colour of the frame Dear ImGui draws around the item navigation is on.
 #if ZELTOR_IMGUI_HAS_NAV_CURSOR
 constexpr ImGuiCol ZeltorCol_NavFrame = ImGuiCol_NavCursor;
@@ -60,6 +71,15 @@ inline void zeltor_input_mouse_button(ImGuiIO& io, int button, bool down) {
     io.AddMouseButtonEvent(button, down);
 #else
     io.MouseDown[button] = down;
+#endif
+}
+
+// Notches of the mouse wheel, positive away from the player.
+inline void zeltor_input_mouse_wheel(ImGuiIO& io, float notches) {
+#if ZELTOR_IMGUI_HAS_INPUT_EVENTS
+    io.AddMouseWheelEvent(0.0f, notches);
+#else
+    io.MouseWheel = notches;
 #endif
 }
 

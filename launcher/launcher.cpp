@@ -115,10 +115,18 @@ void handle_event(LauncherState& state, const SDL_Event& event) {
                     break;
                 case SDL_SCANCODE_F11:
                     if (SDL_GetWindowFlags(state.window) & SDL_WINDOW_FULLSCREEN_DESKTOP) {
+                        // Sized by the full screen's scale, but never larger
+                        // than the screen (1024 x 576 does not fit on 800 x 600).
+                        int width = static_cast<int>(state.metrics.windowedWidth);
+                        int height = static_cast<int>(state.metrics.windowedHeight);
+                        SDL_Rect usable;
+                        const int display = SDL_GetWindowDisplayIndex(state.window);
+                        if (display >= 0 && SDL_GetDisplayUsableBounds(display, &usable) == 0) {
+                            if (width > usable.w) width = usable.w;
+                            if (height > usable.h) height = usable.h;
+                        }
                         SDL_SetWindowFullscreen(state.window, 0);
-                        SDL_SetWindowSize(state.window,
-                                          static_cast<int>(state.metrics.windowedWidth),
-                                          static_cast<int>(state.metrics.windowedHeight));
+                        SDL_SetWindowSize(state.window, width, height);
                         SDL_SetWindowPosition(state.window, SDL_WINDOWPOS_CENTERED,
                                               SDL_WINDOWPOS_CENTERED);
                     } else {
@@ -260,6 +268,11 @@ constexpr int kControllerReadMs = 16;
 void draw_frame(LauncherState& state) {
     ImGui_ImplOpenGL3_NewFrame();
     zeltor_backend_new_frame();
+    const ImVec2 size = ImGui::GetIO().DisplaySize;
+    if (fit_launcher_to_window(state, static_cast<int>(size.x), static_cast<int>(size.y))) {
+        ImGui_ImplOpenGL3_DestroyFontsTexture();
+        ImGui_ImplOpenGL3_CreateFontsTexture();
+    }
     feed_pad_navigation(state);
     ImGui::NewFrame();
     draw_launcher_main(state);
@@ -302,6 +315,13 @@ void run_frame_loop(LauncherState& state) {
             note_held_control(&held, event);
             settle = kSettleFrames;
         }
+        // A new size (F11, the window manager, another display) redraws even
+        // should its event have gone to another part of the loop.
+        int width = 0;
+        int height = 0;
+        SDL_GetWindowSize(state.window, &width, &height);
+        if (width > 0 && height > 0 && (width != state.fittedWidth || height != state.fittedHeight))
+            settle = kSettleFrames;
         if (settle == 0 && !input_held(held)) continue;
         if (settle > 0) --settle;
         draw_frame(state);
@@ -358,8 +378,6 @@ int run_launcher(char* path, size_t capacity, LaunchRequest* request) {
     SDL_GL_MakeCurrent(state.window, state.glContext);
     SDL_GL_SetSwapInterval(1);
 
-    state.scale = launcher_scale(state.height);
-
     IMGUI_CHECKVERSION();
     ImGui::CreateContext(nullptr);
     ImGuiIO& io = ImGui::GetIO();
@@ -367,14 +385,15 @@ int run_launcher(char* path, size_t capacity, LaunchRequest* request) {
                       ImGuiConfigFlags_NoMouseCursorChange;
     io.IniFilename = nullptr;
 
-    load_launcher_fonts(state, first_existing(kBoldFonts, 2), first_existing(kRegularFonts, 2));
+    state.boldFontFile = first_existing(kBoldFonts, 2);
+    state.regularFontFile = first_existing(kRegularFonts, 2);
+    fit_launcher_to_window(state, state.width, state.height);
 
     ImGui_ImplSDL2_InitForOpenGL(state.window, state.glContext);
     zeltor_backend_leave_gamepads_alone();
     ImGui_ImplOpenGL3_Init("#version 330");
 
     load_backdrop(state);
-    apply_launcher_theme(ImGui::GetStyle(), state.scale);
 
     inspect_chosen_image(state);
 
@@ -382,7 +401,6 @@ int run_launcher(char* path, size_t capacity, LaunchRequest* request) {
     state.currentTab = 0;
     state.running = true;
     state.result = 0;
-    compute_launcher_metrics(state.scale, &state.metrics);
 
     run_frame_loop(state);
 

@@ -12,7 +12,8 @@
 struct SDL_Surface;
 struct SDL_Window;
 
-// Layout sizes, each scale times a fixed factor; computed once per call.
+// Layout sizes, each scale times a fixed factor; computed again whenever the
+// window's size changes.
 struct LauncherMetrics {
     float windowedWidth, windowedHeight;
     float bannerMinWidth, bannerMaxWidth, bannerTextX, bannerOverlayHeight;
@@ -56,6 +57,8 @@ struct LauncherState {
     ImFont* fontHeading;
     ImFont* fontBody;
     ImFont* fontSmall;
+    const char* boldFontFile;  // null when absent
+    const char* regularFontFile;
     unsigned int backdropTexture;
     int backdropWidth;
     int backdropHeight;
@@ -63,10 +66,20 @@ struct LauncherState {
 
     int width;
     int height;
+    int fittedWidth;  // the window size scale, metrics and fonts were made for
+    int fittedHeight;
     float scale;
     LauncherMetrics metrics;
     float bannerWidth;
     float rightPanelWidth;
+    // Per tab: its contents did not fit below the tab row at this size in the
+    // last frame that showed it, so they are drawn in a scrolled region.
+    bool tabScrolls[5];
+    // Heights the cards' contents took when last drawn: each card is made
+    // tall enough for them in the frame after.
+    float engineCardContent;
+    float padMappingContent;
+    float systemCardContent;
 
     const LauncherItemProbe* probe;
 
@@ -78,6 +91,11 @@ struct LauncherState {
 
 // height / 1080, kept within 0.8 and 2.5.
 float launcher_scale(int height);
+// The smaller of height / 1080 and width / 1920, kept within 0.8 and 2.5: a
+// 16:9 window is sized as its height says, a narrower one as its width says.
+// Below 0.8 the small font would fall under 12 pixels; a window that narrow
+// gets the layout reflowed instead.
+float launcher_fit_scale(int width, int height);
 void apply_launcher_theme(ImGuiStyle& style, float scale);
 // The orange of warnings, on the theme's dark blue.
 ImVec4 launcher_warning_colour();
@@ -85,6 +103,11 @@ void compute_launcher_metrics(float scale, LauncherMetrics* metrics);
 // The five fonts at the state's scale from the bold and the regular font file
 // (null when absent); Dear ImGui's built-in font when there is no body font.
 void load_launcher_fonts(LauncherState& state, const char* bold, const char* regular);
+// Sizes everything for a window of width x height: scale, theme and metrics,
+// and the fonts (from the state's font files) when the scale changed. Before
+// ImGui::NewFrame. True when the font atlas was made anew, which the renderer
+// must then upload again. A window without size changes nothing.
+bool fit_launcher_to_window(LauncherState& state, int width, int height);
 
 // ---- One frame's contents -----------------------------------------------------
 
@@ -104,7 +127,12 @@ SDL_Surface* banner_picture_rgba(SDL_Surface* picture);
 bool rgba_picture_opaque(const SDL_Surface* rgba);
 
 void draw_right_panel(LauncherState& state);
+// The Play tab above its play and exit buttons, and those buttons, which
+// stay in view when the rest scrolls.
 void draw_play_tab(LauncherState& state);
+void draw_play_buttons(LauncherState& state);
+// Height of the row of play and exit buttons.
+float play_buttons_height(const LauncherState& state);
 // Inspects the image at imagePath: the validator's record and, for a usable
 // image, its identity (kept for the path, so Play need not read it again).
 void inspect_chosen_image(LauncherState& state);

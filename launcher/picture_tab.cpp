@@ -65,9 +65,8 @@ void draw_picture_tab(LauncherState& state) {
     if (setting_checkbox(state, "Activar Parche 60 FPS Fluido (PAL 50Hz -> 60 FPS)",
                          &s.fps_patch_60))
         save_launcher_settings(state);
-    ImGui::SameLine(0.0f, -1.0f);
-    ImGui::TextColored(ImVec4(0.5f, 0.6f, 0.72f, 1.0f),
-                       "(Elimina el límite de 25/30 FPS y suaviza la animación)");
+    side_text(state, "fps hint", ImVec4(0.5f, 0.6f, 0.72f, 1.0f),
+              "(Elimina el límite de 25/30 FPS y suaviza la animación)");
 
     if (setting_checkbox(state, "Sincronización Vertical (VSync)", &s.vsync))
         save_launcher_settings(state);

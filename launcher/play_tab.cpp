@@ -1,6 +1,7 @@
 // The Play tab: image path and browse button, disc status, preset cards,
 // engine card, and the play and exit buttons.
 
+#include <cstdio>
 #include <cstring>
 
 #include "common/text.h"
@@ -27,16 +28,27 @@ void draw_path_row(LauncherState& state) {
         FontScope font(state.fontHeading);
         ImGui::TextColored(ImVec4(0.8f, 0.88f, 0.96f, 1.0f),
                            "Imagen de disco ISO (PlayStation 2):");
+        note_item(state, "Imagen de disco ISO (PlayStation 2):");
     }
     FontScope body(state.fontBody);
     float field_width = state.rightPanelWidth - m.pathFieldReserve;
     if (field_width < 320.0f) field_width = 320.0f;
+    // The button keeps its place beside the field: a narrow panel narrows
+    // the field instead, down to half the room, then the button goes under it.
+    const float room = ImGui::GetContentRegionAvail().x;
+    const float beside = room - ImGui::GetStyle().ItemSpacing.x - m.browseButtonWidth;
+    const bool below = beside < room * 0.5f;
+    if (below) {
+        if (field_width > room) field_width = room;
+    } else if (field_width > beside) {
+        field_width = beside;
+    }
     ImGui::PushItemWidth(field_width);
     ImGui::InputText("##iso_path", state.imagePath, sizeof state.imagePath,
                      ImGuiInputTextFlags_ReadOnly);
     note_item(state, "##iso_path");
     ImGui::PopItemWidth();
-    ImGui::SameLine(0.0f, -1.0f);
+    if (!below) ImGui::SameLine(0.0f, -1.0f);
 
     ImGui::PushStyleColor(ImGuiCol_Button, ImVec4(0.1f, 0.16f, 0.28f, 1.0f));
     ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0.0f, 0.9f, 0.46f, 0.8f));
@@ -49,10 +61,11 @@ void draw_path_row(LauncherState& state) {
 
     if (state.disc.valid) {
         const char* video = state.disc.video_mode[0] != '\0' ? state.disc.video_mode : "PAL";
-        ImGui::TextColored(ImVec4(0.0f, 0.92f, 0.48f, 1.0f),
-                           "[OK] Disco verificado: %s (%s) | %.2f GB | %s", state.disc.title,
-                           state.disc.serial, static_cast<double>(state.disc.image_size) / kGiB,
-                           video);
+        char line[512];
+        snprintf(line, sizeof line, "[OK] Disco verificado: %s (%s) | %.2f GB | %s",
+                 state.disc.title, state.disc.serial,
+                 static_cast<double>(state.disc.image_size) / kGiB, video);
+        text_line(state, "disc status", ImVec4(0.0f, 0.92f, 0.48f, 1.0f), line);
         // Our patches are made for one executable's addresses; another
         // release of the game does not get them.
         if (state.identity.known && state.identity.crc != kGameBootCrc) {
@@ -61,41 +74,69 @@ void draw_path_row(LauncherState& state) {
                                "esperaba %08X): los parches de Zeltor no se aplicarán a este disco.",
                                static_cast<unsigned>(state.identity.crc),
                                static_cast<unsigned>(kGameBootCrc));
+            note_item(state, "release warning");
             ImGui::PopStyleColor(1);
         }
     } else {
-        ImGui::TextColored(
-            launcher_warning_colour(),
+        text_line(
+            state, "disc status", launcher_warning_colour(),
             "[!] Aviso: Selecciona una imagen de PS2 valida (.iso, .bin, .cso) o pulsa Examinar.");
     }
 }
 
-void draw_engine_card(const LauncherState& state) {
+const char* const kEngineLines[6] = {
+    "EE Core: MIPS IV R5900 AOT Binary Recompilation",
+    "Vector Units: VU0 & VU1 Microcode JIT/AOT",
+    "GS Rasterizer: Vulkan 1.3 / Direct3D 12 Hardware Backend",
+    "Audio SPU2: 48-Voice Hardware Mixer (48 kHz)",
+    "Contenedor: GAME.DIR / GAME.WAD (Alta velocidad PC SSD)",
+    "Idiomas: Textos en Español (Voces V.O. Ingles original)",
+};
+
+void draw_engine_card(LauncherState& state) {
     const LauncherMetrics& m = state.metrics;
-    const float card_width = state.rightPanelWidth - m.panelContentInset;
+    float card_width = state.rightPanelWidth - m.panelContentInset;
+    const float room = ImGui::GetContentRegionAvail().x;
+    if (card_width > room) card_width = room;
+    // Two columns of three lines where each line has room in its half, else
+    // one column of six, a line wrapped where even that is too narrow.
+    bool two_columns = true;
+    {
+        FontScope font(state.fontBody);
+        const float half = card_width * 0.5f - ImGui::GetStyle().WindowPadding.x * 2.0f -
+                           ImGui::GetStyle().ItemSpacing.x;
+        for (const char* line : kEngineLines)
+            if (ImGui::GetFontSize() + ImGui::GetStyle().FramePadding.x * 2.0f +
+                    ImGui::CalcTextSize(line).x >
+                half)
+                two_columns = false;
+    }
+    float card_height = m.browseButtonWidth;
+    if (card_height < state.engineCardContent) card_height = state.engineCardContent;
     ImGui::PushStyleColor(ImGuiCol_ChildBg, ImVec4(0.05f, 0.08f, 0.15f, 0.9f));
     ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, m.cardRounding);
     ImGui::PushStyleVar(ImGuiStyleVar_ChildBorderSize, state.scale);
     ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0.12f, 0.18f, 0.28f, 1.0f));
-    ImGui::BeginChild("EngineSpecs", ImVec2(card_width, m.browseButtonWidth),
-                      ImGuiChildFlags_Borders, ImGuiWindowFlags_NoScrollbar);
+    ImGui::BeginChild("EngineSpecs", ImVec2(card_width, card_height), ImGuiChildFlags_Borders,
+                      ImGuiWindowFlags_NoScrollbar);
     {
         FontScope font(state.fontHeading);
         ImGui::TextColored(ImVec4(0.0f, 0.9f, 0.46f, 1.0f), "Arquitectura del Motor Quillox");
+        note_item(state, "Arquitectura del Motor Quillox");
     }
     {
         FontScope font(state.fontBody);
-        ImGui::Columns(2, "spec_cols", false);
-        ImGui::SetColumnWidth(0, card_width * 0.5f);
-        ImGui::BulletText("%s", "EE Core: MIPS IV R5900 AOT Binary Recompilation");
-        ImGui::BulletText("%s", "Vector Units: VU0 & VU1 Microcode JIT/AOT");
-        ImGui::BulletText("%s", "GS Rasterizer: Vulkan 1.3 / Direct3D 12 Hardware Backend");
-        ImGui::NextColumn();
-        ImGui::BulletText("%s", "Audio SPU2: 48-Voice Hardware Mixer (48 kHz)");
-        ImGui::BulletText("%s", "Contenedor: GAME.DIR / GAME.WAD (Alta velocidad PC SSD)");
-        ImGui::BulletText("%s", "Idiomas: Textos en Español (Voces V.O. Ingles original)");
-        ImGui::Columns(1, nullptr, true);
+        if (two_columns) {
+            ImGui::Columns(2, "spec_cols", false);
+            ImGui::SetColumnWidth(0, card_width * 0.5f);
+        }
+        for (int i = 0; i < 6; ++i) {
+            if (two_columns && i == 3) ImGui::NextColumn();
+            bullet_line(state, kEngineLines[i], kEngineLines[i]);
+        }
+        if (two_columns) ImGui::Columns(1, nullptr, true);
     }
+    state.engineCardContent = child_content_height();
     ImGui::EndChild();
     ImGui::PopStyleColor(2);
     ImGui::PopStyleVar(2);
@@ -180,12 +221,19 @@ void draw_play_tab(LauncherState& state) {
         FontScope font(state.fontHeading);
         ImGui::TextColored(ImVec4(0.92f, 0.95f, 0.99f, 1.0f),
                            "Modo de Calidad y Aspecto (Presets):");
+        note_item(state, "Modo de Calidad y Aspecto (Presets):");
     }
     draw_preset_cards(state);
     ImGui::Dummy(ImVec2(0.0f, m.cardSpacing));
 
     draw_engine_card(state);
     ImGui::Dummy(ImVec2(0.0f, m.stripeWidth));
+}
 
+void draw_play_buttons(LauncherState& state) {
     draw_action_buttons(state);
+}
+
+float play_buttons_height(const LauncherState& state) {
+    return state.metrics.actionButtonHeight;
 }

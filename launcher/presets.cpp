@@ -61,8 +61,16 @@ void select_preset(LauncherState& state, int card) {
 
 void draw_preset_cards(LauncherState& state) {
     const LauncherMetrics& m = state.metrics;
+    // Four in a row where they fit, else two rows of two (or one column):
+    // the cards keep their size, since smaller ones would need smaller text.
+    const float room = ImGui::GetContentRegionAvail().x;
+    int per_row = 4;
+    while (per_row > 1 && m.cardWidth * static_cast<float>(per_row) +
+                                  m.cardSpacing * static_cast<float>(per_row - 1) >
+                              room)
+        per_row /= 2;
     for (int i = 0; i < 4; ++i) {
-        if (i > 0) ImGui::SameLine(0.0f, m.cardSpacing);
+        if (i % per_row != 0) ImGui::SameLine(0.0f, m.cardSpacing);
         ImGui::PushID(i);
         ImGui::PushStyleVar(ImGuiStyleVar_ChildRounding, m.cardRounding);
         // Compared with currentPreset as it stands now: a click on an earlier
@@ -91,8 +99,10 @@ void draw_preset_cards(LauncherState& state) {
                                 m.badgeRounding, 0);
             {
                 FontScope font(state.fontSmall);
-                draw->AddText(ImVec2(p.x + m.frameRounding, p.y + m.selectedCardBorder), 0xff1e140a,
-                              card.badge);
+                const ImVec2 at(p.x + m.frameRounding, p.y + m.selectedCardBorder);
+                draw->AddText(at, 0xff1e140a, card.badge);
+                const ImVec2 size = ImGui::CalcTextSize(card.badge);
+                note_rect(state, card.badge, at, ImVec2(at.x + size.x, at.y + size.y));
             }
             ImGui::Dummy(ImVec2(0.0f, m.bodyFontSize));
         } else {
@@ -103,11 +113,14 @@ void draw_preset_cards(LauncherState& state) {
             ImGui::TextColored(i == state.currentPreset ? ImVec4(0.0f, 0.95f, 0.5f, 1.0f)
                                                         : ImVec4(0.9f, 0.93f, 0.98f, 1.0f),
                                "%s", card.name);
+            note_item(state, card.name);
         }
         {
             FontScope font(state.fontSmall);
             ImGui::TextColored(ImVec4(0.68f, 0.74f, 0.84f, 1.0f), "%s", card.resolution);
+            note_item(state, card.resolution);
             ImGui::TextColored(ImVec4(0.5f, 0.58f, 0.68f, 1.0f), "%s", card.description);
+            note_item(state, card.description);
         }
         // Applied when the button goes down over the card, not on release.
         if (ImGui::IsWindowHovered(0) && ImGui::IsMouseClicked(ImGuiMouseButton_Left, false))

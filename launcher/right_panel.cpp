@@ -25,6 +25,58 @@ void draw_stripes(const LauncherState& state) {
                             ImVec2(x0 + m.stripeWidth, bottom), 0xf053c800);
 }
 
+// The selected tab's contents below the tab row: in the panel as they are
+// when they fit in it, else in a region of the room there is, scrolled with
+// a visible bar (whether they fit is known from the frame before).
+void draw_tab_contents(LauncherState& state) {
+    const int tab = state.currentTab;
+    if (tab < 0 || tab > 4) return;
+    const ImGuiStyle& style = ImGui::GetStyle();
+    // The panel reaches past the window's lower edge by its padding; the
+    // play buttons keep a row of their own under the contents.
+    const float bottom = static_cast<float>(state.height) - style.WindowPadding.y * 2.0f;
+    const float below = tab == 0 ? play_buttons_height(state) + style.ItemSpacing.y : 0.0f;
+    const float room = bottom - ImGui::GetCursorPosY() - below;
+    const bool scrolled = state.tabScrolls[tab];
+    if (scrolled) {
+        // From the panel's left edge, with its padding, so that the contents
+        // stand where they stand unscrolled.
+        ImGui::SetCursorPosX(0.0f);
+        // One region per tab, each keeping its own scroll position.
+        ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(style.WindowPadding.x, 0.0f));
+        ImGui::PushID(tab);
+        ImGui::BeginChild("TabContents",
+                          ImVec2(state.rightPanelWidth - style.WindowPadding.x, room),
+                          ZeltorChildFlags_NavFlattened, ZeltorWindowFlags_NavFlattened);
+        ImGui::PopStyleVar(1);
+    }
+    const float top = ImGui::GetCursorPosY();
+    switch (tab) {
+        case 0:
+            draw_play_tab(state);
+            break;
+        case 1:
+            draw_picture_tab(state);
+            break;
+        case 2:
+            draw_controls_tab(state);
+            break;
+        case 3:
+            draw_audio_tab(state);
+            break;
+        default:
+            draw_system_tab(state);
+            break;
+    }
+    const float used = ImGui::GetCursorPosY() - style.ItemSpacing.y - top;
+    if (scrolled) {
+        ImGui::EndChild();
+        ImGui::PopID();
+    }
+    state.tabScrolls[tab] = used > room;
+    if (tab == 0) draw_play_buttons(state);
+}
+
 }  // namespace
 
 void draw_right_panel(LauncherState& state) {
@@ -35,20 +87,26 @@ void draw_right_panel(LauncherState& state) {
     {
         FontScope font(state.fontTitle);
         ImGui::TextColored(ImVec4(1.0f, 1.0f, 1.0f, 1.0f), "Zeltor: Vornhal");
+        note_item(state, "Zeltor: Vornhal");
     }
     {
         FontScope font(state.fontBody);
-        ImGui::TextColored(ImVec4(0.65f, 0.74f, 0.85f, 1.0f), "%s",
-                           state.disc.valid
-                               ? "Juego listo para ejecutar. Pulsa Jugar o la tecla Intro (Enter)."
-                               : "Selecciona la imagen ISO del juego para continuar.");
+        text_line(state, "status", ImVec4(0.65f, 0.74f, 0.85f, 1.0f),
+                  state.disc.valid
+                      ? "Juego listo para ejecutar. Pulsa Jugar o la tecla Intro (Enter)."
+                      : "Selecciona la imagen ISO del juego para continuar.");
     }
     ImGui::Dummy(ImVec2(0.0f, m.innerSpacingX));
 
     {
         FontScope font(state.fontLarge);
+        const ImGuiStyle& style = ImGui::GetStyle();
+        const float right_edge = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
         for (int i = 0; i < 5; ++i) {
-            if (i > 0) ImGui::SameLine(0.0f, m.tabSpacing);
+            // A tab without room on the row starts the next one.
+            const float width = ImGui::CalcTextSize(kTabLabels[i]).x + style.FramePadding.x * 2.0f;
+            if (i > 0 && ImGui::GetItemRectMax().x + m.tabSpacing + width <= right_edge)
+                ImGui::SameLine(0.0f, m.tabSpacing);
             // Compared with currentTab as it stands now: a press earlier in
             // this row already counts for the tabs after it.
             const bool selected = i == state.currentTab;
@@ -79,23 +137,5 @@ void draw_right_panel(LauncherState& state) {
         1.5f);
     ImGui::Dummy(ImVec2(0.0f, m.bodyFontSize));
 
-    switch (state.currentTab) {
-        case 0:
-            draw_play_tab(state);
-            break;
-        case 1:
-            draw_picture_tab(state);
-            break;
-        case 2:
-            draw_controls_tab(state);
-            break;
-        case 3:
-            draw_audio_tab(state);
-            break;
-        case 4:
-            draw_system_tab(state);
-            break;
-        default:
-            break;
-    }
+    draw_tab_contents(state);
 }

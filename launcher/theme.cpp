@@ -10,6 +10,15 @@ float launcher_scale(int height) {
     return scale;
 }
 
+float launcher_fit_scale(int width, int height) {
+    const float by_width = static_cast<float>(width) / 1920.0f;
+    const float by_height = static_cast<float>(height) / 1080.0f;
+    float scale = by_width < by_height ? by_width : by_height;
+    if (scale < 0.8f) scale = 0.8f;
+    if (scale > 2.5f) scale = 2.5f;
+    return scale;
+}
+
 void apply_launcher_theme(ImGuiStyle& style, float scale) {
     // Only these sizes change; the rest keep Dear ImGui's unscaled defaults.
     style.WindowRounding = 0.0f;
@@ -110,4 +119,27 @@ void load_launcher_fonts(LauncherState& state, const char* bold, const char* reg
         state.fontSmall = atlas->AddFontFromFileTTF(regular, 15.0f * s);
     }
     if (state.fontBody == nullptr) atlas->AddFontDefault();
+}
+
+bool fit_launcher_to_window(LauncherState& state, int width, int height) {
+    if (width <= 0 || height <= 0) return false;
+    if (width == state.fittedWidth && height == state.fittedHeight) return false;
+    state.fittedWidth = width;
+    state.fittedHeight = height;
+    state.width = width;
+    state.height = height;
+    for (bool& scrolls : state.tabScrolls) scrolls = false;
+    const float scale = launcher_fit_scale(width, height);
+    const bool rescaled = scale != state.scale;
+    state.scale = scale;
+    apply_launcher_theme(ImGui::GetStyle(), scale);
+    compute_launcher_metrics(scale, &state.metrics);
+    if (!rescaled) return false;
+    // Fonts are rasterised at one size: a new scale needs them made again,
+    // as a stretched atlas would blur.
+    ImGui::GetIO().Fonts->Clear();
+    state.fontTitle = state.fontLarge = state.fontHeading = state.fontBody = state.fontSmall =
+        nullptr;
+    load_launcher_fonts(state, state.boldFontFile, state.regularFontFile);
+    return true;
 }

@@ -2,6 +2,8 @@
 
 #include "launcher/widgets.h"
 
+#include <cmath>
+#include <cstdio>
 #include <type_traits>
 
 #include "settings/settings.h"
@@ -34,6 +36,11 @@ void note_item(const LauncherState& state, const char* name) {
                           ImGui::GetItemRectMax());
 }
 
+void note_rect(const LauncherState& state, const char* name, ImVec2 min, ImVec2 max) {
+    if (state.probe != nullptr && state.probe->note != nullptr)
+        state.probe->note(state.probe->context, name, min, max);
+}
+
 void save_launcher_settings(const LauncherState& state) {
     save_settings(&state.settings, state.imagePath);
 }
@@ -41,26 +48,99 @@ void save_launcher_settings(const LauncherState& state) {
 void tab_heading(const LauncherState& state, const char* text) {
     FontScope font(state.fontHeading);
     ImGui::TextColored(ImVec4(0.0f, 0.9f, 0.46f, 1.0f), "%s", text);
+    note_item(state, text);
 }
 
-static void row_label(const char* label, float column_x) {
+void text_line(const LauncherState& state, const char* name, const ImVec4& colour,
+               const char* text) {
+    // Unwrapped text is drawn as it always was; only a line without room
+    // takes the wrapping path.
+    if (ImGui::CalcTextSize(text).x <= ImGui::GetContentRegionAvail().x) {
+        ImGui::TextColored(colour, "%s", text);
+    } else {
+        ImGui::PushStyleColor(ImGuiCol_Text, colour);
+        ImGui::TextWrapped("%s", text);
+        ImGui::PopStyleColor(1);
+    }
+    note_item(state, name);
+}
+
+static float bullet_indent() {
+    return ImGui::GetFontSize() + ImGui::GetStyle().FramePadding.x * 2.0f;
+}
+
+void bullet_line(const LauncherState& state, const char* name, const char* text) {
+    if (bullet_indent() + ImGui::CalcTextSize(text).x <= ImGui::GetContentRegionAvail().x) {
+        ImGui::BulletText("%s", text);
+    } else {
+        ImGui::Bullet();  // leaves the line open, the text beside it
+        ImGui::TextWrapped("%s", text);
+    }
+    note_item(state, name);
+}
+
+void side_text(const LauncherState& state, const char* name, const ImVec4& colour,
+               const char* text) {
+    ImGui::SameLine(0.0f, -1.0f);
+    if (ImGui::CalcTextSize(text).x > ImGui::GetContentRegionAvail().x) ImGui::NewLine();
+    text_line(state, name, colour, text);
+}
+
+float child_content_height() {
+    const ImGuiStyle& style = ImGui::GetStyle();
+    return ImGui::GetCursorPosY() - style.ItemSpacing.y + style.WindowPadding.y;
+}
+
+// The label, then the control at column_x on the same line, or under the
+// label when the line has no room for both; returns the control's width,
+// cut to the room it has.
+static float row_label(const LauncherState& state, const char* label, float column_x,
+                       float width) {
+    const float line_start = ImGui::GetCursorPosX();
+    const float room = ImGui::GetContentRegionAvail().x;
     ImGui::Text("%s", label);
-    ImGui::SameLine(column_x, -1.0f);
+    note_item(state, label);
+    float column = column_x;
+    const float label_end =
+        line_start + ImGui::GetItemRectSize().x + ImGui::GetStyle().ItemSpacing.x;
+    if (column < label_end) column = label_end;
+    if (column + width <= line_start + room) {
+        ImGui::SameLine(column, -1.0f);
+        return width;
+    }
+    return width < room ? width : room;
 }
 
 bool labelled_combo(const LauncherState& state, const char* label, float column_x, float width,
                     const char* id, int* position, const char* const* entries, int count) {
-    row_label(label, column_x);
+    const ImGuiStyle& style = ImGui::GetStyle();
+    float widest = 0.0f;
+    for (int i = 0; i < count; ++i) {
+        const float w = ImGui::CalcTextSize(entries[i]).x;
+        if (w > widest) widest = w;
+    }
+    // The value starts after the frame's padding and ends before the arrow.
+    const float needed = ceilf(widest + style.FramePadding.x * 2.0f + ImGui::GetFrameHeight());
+    if (width < needed) width = needed;
+    width = row_label(state, label, column_x, width);
+    const char* shown = *position >= 0 && *position < count ? entries[*position] : "";
     ImGui::PushItemWidth(width);
     bool changed = ImGui::Combo(id, position, entries, count, -1);
     note_item(state, id);
     ImGui::PopItemWidth();
+    char value_name[64];
+    snprintf(value_name, sizeof value_name, "%s value", id);
+    const ImVec2 value_min(ImGui::GetItemRectMin().x + style.FramePadding.x,
+                           ImGui::GetItemRectMin().y + style.FramePadding.y);
+    const ImVec2 value_size = ImGui::CalcTextSize(shown);
+    note_rect(state, value_name, value_min,
+              ImVec2(value_min.x + value_size.x, value_min.y + value_size.y));
     return changed;
 }
 
 bool labelled_slider(const LauncherState& state, const char* label, float column_x, float width,
                      const char* id, int* value, int min, int max, const char* format) {
-    row_label(label, column_x);
+    width = row_label(state, label, column_x, width);
     ImGui::PushItemWidth(width);
     ImGui::SliderInt(id, value, min, max, format, 0);
     // A drag changes the value in every frame it moves; the settings file is

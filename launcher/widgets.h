@@ -29,7 +29,29 @@ void save_launcher_settings(const LauncherState& state);
 // Heading of a settings tab, in fontHeading and the accent green.
 void tab_heading(const LauncherState& state, const char* text);
 
+// Reports a rectangle drawn outside Dear ImGui's items (a text of a draw
+// list) to the probe, as note_item reports an item.
+void note_rect(const LauncherState& state, const char* name, ImVec2 min, ImVec2 max);
+
+// A line of text in colour, reported as name: as one line where the region
+// has room for it, else wrapped at the region's right edge.
+void text_line(const LauncherState& state, const char* name, const ImVec4& colour,
+               const char* text);
+// A bulleted line, the same way; wrapped lines start under the text.
+void bullet_line(const LauncherState& state, const char* name, const char* text);
+// After an item on the line: text beside it where it fits, else on the
+// next line.
+void side_text(const LauncherState& state, const char* name, const ImVec4& colour,
+               const char* text);
+
+// Needed height of the child window being drawn, from its first item to
+// its last, padding included; for sizing it in the next frame.
+float child_content_height();
+
 // "label" then, at column_x of the panel, a combo of width; position lists.
+// The combo grows to show its longest entry whole; a label longer than the
+// column moves its control right, and a row without room for both puts the
+// control under the label.
 bool labelled_combo(const LauncherState& state, const char* label, float column_x, float width,
                     const char* id, int* position, const char* const* entries, int count);
 // The field follows the slider in every frame; true once, when an edit ends.

@@ -673,4 +673,117 @@ INSTANTIATE_TEST_SUITE_P(Sizes, LauncherScreenshot,
                                     std::to_string(info.param.height);
                          });
 
+// The pictures of the read-me: every tab at 1920x1080 and at the Steam
+// Deck's 1280x800, written to the build's screenshot folder
+// (scripts/screenshots copies them into docs/). Each also shows the tab whole:
+// its play button, or its last line, drawn where the layout puts it.
+
+const char* const kTabNames[5][2] = {{"Play", "play"},
+                                     {"Picture", "picture"},
+                                     {"Controls", "controls"},
+                                     {"Audio", "audio"},
+                                     {"System / Recomp", "system"}};
+
+class LauncherTabScreenshots : public LauncherEndToEnd,
+                               public ::testing::WithParamInterface<ShotCase> {};
+
+TEST_P(LauncherTabScreenshots, EveryTab) {
+    const ShotCase c = GetParam();
+    ASSERT_TRUE(make_game_iso(kGameImage));
+    ASSERT_NO_FATAL_FAILURE(start_x(c.width, c.height));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    ASSERT_TRUE(wait_until([&] { return ok_pixels() > 0; }, kLong));
+    fs::create_directories(SCREENSHOT_DIR);
+    for (int tab = 0; tab < 5; ++tab) {
+        SCOPED_TRACE(kTabNames[tab][0]);
+        // A busy machine may lose a click between pointer move and press;
+        // then the player clicks again.
+        bool shown = tab == 0 && underlined(kTabNames[tab][0]);
+        for (int attempt = 0; attempt < 3 && !shown; ++attempt) {
+            click(item(kTabNames[tab][0]).centre());
+            shown = wait_until([&] { return underlined(kTabNames[tab][0]); }, 10000);
+        }
+        ASSERT_TRUE(shown);
+        pause_ms(300);  // the frames that settle the click
+        const Screenshot shot = x.grab();
+        if (tab == 0) {
+            const ItemRect play = item("     JUGAR ZELTOR");
+            EXPECT_TRUE(near(shot.at(static_cast<int>(play.max.x) - 12,
+                                     static_cast<int>(play.min.y) + 8),
+                             0, 191, 97));
+        }
+        const std::string name = std::string("launcher-") + std::to_string(c.width) + "x" +
+                                 std::to_string(c.height) + "-" + kTabNames[tab][1] + ".png";
+        EXPECT_TRUE(shot.write_png(std::string(SCREENSHOT_DIR) + "/" + name));
+    }
+    key("Escape");
+    ASSERT_NO_FATAL_FAILURE(expect_quit_with_zero());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LauncherTabScreenshots,
+                         ::testing::Values(ShotCase{1920, 1080, ""}, ShotCase{1280, 800, ""}),
+                         [](const ::testing::TestParamInfo<ShotCase>& info) {
+                             return "Screen" + std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
+
+// The part of a screenshot inside a window.
+Screenshot crop(const Screenshot& shot, const WindowBox& box) {
+    Screenshot part;
+    part.width = box.width;
+    part.height = box.height;
+    part.rgb.assign(static_cast<size_t>(box.width) * box.height * 3, 0);
+    for (int y = 0; y < box.height; ++y)
+        for (int px = 0; px < box.width; ++px) {
+            const Rgb c = shot.at(box.x + px, box.y + y);
+            uint8_t* out = &part.rgb[(static_cast<size_t>(y) * box.width + px) * 3];
+            out[0] = static_cast<uint8_t>(c.r < 0 ? 0 : c.r);
+            out[1] = static_cast<uint8_t>(c.g < 0 ? 0 : c.g);
+            out[2] = static_cast<uint8_t>(c.b < 0 ? 0 : c.b);
+        }
+    return part;
+}
+
+// F11 on a 1920x1080 screen makes a 1280x720 window, laid out for it: play
+// and exit are drawn inside it, where the layout for 1280x720 puts them.
+TEST_F(LauncherEndToEnd, TheF11WindowIsLaidOutForItsOwnSize) {
+    ASSERT_TRUE(make_game_iso(kGameImage));
+    ASSERT_NO_FATAL_FAILURE(start_x(1920, 1080));
+    ASSERT_NO_FATAL_FAILURE(launch());
+    resize(1280, 720);
+    frame();
+    frame();
+    const ItemRect play = item("     JUGAR ZELTOR");
+    const ItemRect exit = item("     Salir");
+    ASSERT_LE(exit.max.y, 720.0f);
+    key("F11");
+    WindowBox box{};
+    const Rgb play_green{0, 191, 97};
+    const Rgb exit_blue{26, 36, 56};
+    const auto drawn = [&] {
+        box = x.geometry(window);
+        if (x.fullscreen(window) || box.width != 1280 || box.height != 720) return false;
+        const Screenshot shot = x.grab();
+        const Rgb p = shot.at(box.x + static_cast<int>(play.max.x) - 12,
+                              box.y + static_cast<int>(play.min.y) + 8);
+        const Rgb e = shot.at(box.x + static_cast<int>(exit.max.x) - 12,
+                              box.y + static_cast<int>(exit.max.y) - 8);
+        return near(p, play_green.r, play_green.g, play_green.b) &&
+               near(e, exit_blue.r, exit_blue.g, exit_blue.b, 6);
+    };
+    ASSERT_TRUE(wait_until(drawn, kLong))
+        << box.x << "," << box.y << " " << box.width << "x" << box.height << " play "
+        << describe(x.grab().at(box.x + static_cast<int>(play.max.x) - 12,
+                                box.y + static_cast<int>(play.min.y) + 8))
+        << " exit "
+        << describe(x.grab().at(box.x + static_cast<int>(exit.max.x) - 12,
+                                box.y + static_cast<int>(exit.max.y) - 8));
+    pause_ms(300);
+    fs::create_directories(SCREENSHOT_DIR);
+    EXPECT_TRUE(crop(x.grab(), x.geometry(window))
+                    .write_png(std::string(SCREENSHOT_DIR) + "/launcher-f11-window-1280x720.png"));
+    key("Escape");
+    ASSERT_NO_FATAL_FAILURE(expect_quit_with_zero());
+}
+
 }  // namespace

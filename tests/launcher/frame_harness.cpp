@@ -19,10 +19,38 @@ void take_texts(void* context, const char* text) {
     *static_cast<std::string*>(context) += text;
 }
 
-void note(void* context, const char* name, ImVec2 min, ImVec2 max) {
-    auto* items = static_cast<std::map<std::string, ItemRect>*>(context);
-    (*items)[name] = ItemRect{min, max};
+}  // namespace
+
+// Each report, with what Dear ImGui shows of the window it lies in at that
+// moment: the clip rectangle (a column's, where columns are on) and, for a
+// window that scrolls, the whole of its scrollable contents.
+void LauncherFrameTest::note(void* context, const char* name, ImVec2 min, ImVec2 max) {
+    auto* test = static_cast<LauncherFrameTest*>(context);
+    test->building_[name] = ItemRect{min, max};
+    const ImGuiWindow* window = ImGui::GetCurrentWindow();
+    DrawnItem drawn;
+    drawn.name = name;
+    drawn.rect = ItemRect{min, max};
+    drawn.fontSize = ImGui::GetFontSize();
+    drawn.clip = ItemRect{window->ClipRect.Min, window->ClipRect.Max};
+    drawn.window = window->Name;
+    for (const ImGuiWindow* w = window; w != nullptr; w = w->ParentWindow) {
+        if (!w->ScrollbarY) continue;
+        drawn.scrolled = true;
+        drawn.scrollWindow = w->Name;
+        drawn.scrollClip = ItemRect{w->InnerClipRect.Min, w->InnerClipRect.Max};
+        // The contents span from the top of the scrolled region, however far
+        // it is scrolled, to the end of what it holds.
+        const float top = w->InnerRect.Min.y - w->Scroll.y;
+        drawn.scrollSpan = ItemRect{ImVec2(w->InnerClipRect.Min.x, top),
+                                    ImVec2(w->InnerClipRect.Max.x,
+                                           top + w->ContentSize.y + w->WindowPadding.y * 2.0f)};
+        break;
+    }
+    test->drawnBuilding_.push_back(drawn);
 }
+
+namespace {
 
 // The virtual controller has the fifteen standard buttons in SDL's order, so
 // its button i is the game controller button i, and the left stick.
@@ -66,26 +94,33 @@ void LauncherFrameTest::open(int width, int height, bool with_fonts) {
     zeltor_input_headless_keys(io);
     zeltor_set_clipboard_sink(take_texts, &texts_);
 
-    state.width = width;
-    state.height = height;
-    state.scale = launcher_scale(height);
-    const float s = state.scale;
     fonts_from_files = with_fonts && host_path_exists(kLatoBold) && host_path_exists(kLatoRegular);
     state.fontTitle = state.fontLarge = state.fontHeading = state.fontBody = state.fontSmall =
         nullptr;
-    load_launcher_fonts(state, fonts_from_files ? kLatoBold : nullptr,
-                        fonts_from_files ? kLatoRegular : nullptr);
-    unsigned char* pixels = nullptr;
-    int atlas_w = 0, atlas_h = 0;
-    io.Fonts->GetTexDataAsRGBA32(&pixels, &atlas_w, &atlas_h);
+    state.boldFontFile = fonts_from_files ? kLatoBold : nullptr;
+    state.regularFontFile = fonts_from_files ? kLatoRegular : nullptr;
+    // As the program starts: made for the window's size, fonts included.
+    state.fittedWidth = state.fittedHeight = 0;
+    state.scale = 0.0f;
+    fit();
 
-    apply_launcher_theme(ImGui::GetStyle(), s);
-    compute_launcher_metrics(s, &state.metrics);
     state.currentPreset = derive_preset_from_settings(state.settings);
     state.running = true;
     probe_.note = note;
-    probe_.context = &building_;
+    probe_.context = this;
     state.probe = &probe_;
+}
+
+void LauncherFrameTest::fit() {
+    const ImVec2 size = ImGui::GetIO().DisplaySize;
+    if (!fit_launcher_to_window(state, static_cast<int>(size.x), static_cast<int>(size.y))) return;
+    unsigned char* pixels = nullptr;
+    int atlas_w = 0, atlas_h = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &atlas_w, &atlas_h);
+}
+
+void LauncherFrameTest::resize(int width, int height) {
+    ImGui::GetIO().DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
 }
 
 void LauncherFrameTest::close() {
@@ -101,6 +136,8 @@ void LauncherFrameTest::frame() {
     ImGuiIO& io = ImGui::GetIO();
     io.DeltaTime = 1.0f / 60.0f;
     building_.clear();
+    drawnBuilding_.clear();
+    fit();
     if (sdl_controllers_) {
         // As the program's loop: SDL's events, then the controllers' state.
         SDL_Event event;
@@ -116,6 +153,7 @@ void LauncherFrameTest::frame() {
     ImGui::LogFinish();
     ImGui::Render();
     items_ = building_;
+    drawn_ = drawnBuilding_;
 
     vertices_.clear();
     const ImDrawData* data = ImGui::GetDrawData();

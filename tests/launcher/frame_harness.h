@@ -17,6 +17,19 @@ struct ItemRect {
     ImVec2 centre() const { return ImVec2((min.x + max.x) * 0.5f, (min.y + max.y) * 0.5f); }
 };
 
+// One report of the panels, with what Dear ImGui showed of its window then.
+struct DrawnItem {
+    std::string name;
+    ItemRect rect;
+    float fontSize = 0.0f;
+    ItemRect clip;            // the visible part of its window (or column)
+    std::string window;
+    bool scrolled = false;    // in a window, or below one, with a scroll bar
+    std::string scrollWindow;
+    ItemRect scrollClip;      // that window's visible part
+    ItemRect scrollSpan;      // and its contents, all of it
+};
+
 struct Vertex {
     float x, y;
     ImU32 colour;
@@ -32,6 +45,8 @@ protected:
     // with_fonts false: no font file, Dear ImGui's built-in font only.
     void open(int width, int height, bool with_fonts = true);
     void close();
+    // The window takes a new size, seen by the launcher with the next frame.
+    void resize(int width, int height);
 
     // One frame: NewFrame, the full launcher window, Render. Records every
     // item the panels report, the texts drawn, and the vertices.
@@ -67,6 +82,8 @@ protected:
     std::vector<std::string> item_names() const;
 
     bool has_item(const std::string& name) const { return items_.count(name) != 0; }
+    // Every report of the last frame, in drawing order.
+    const std::vector<DrawnItem>& drawn() const { return drawn_; }
     ItemRect item(const std::string& name) const;
     // Texts drawn by widgets in the last frame (draw-list texts excluded).
     const std::string& texts() const { return texts_; }
@@ -80,8 +97,14 @@ protected:
     bool fonts_from_files = false;
 
 private:
+    static void note(void* context, const char* name, ImVec2 min, ImVec2 max);
+    // Sizes the launcher for the display size, as the program's frames do.
+    void fit();
+
     std::map<std::string, ItemRect> items_;
     std::map<std::string, ItemRect> building_;
+    std::vector<DrawnItem> drawn_;
+    std::vector<DrawnItem> drawnBuilding_;
     std::string texts_;
     std::vector<Vertex> vertices_;
     LauncherItemProbe probe_{};

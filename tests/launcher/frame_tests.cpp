@@ -161,10 +161,16 @@ TEST_F(LauncherFrame, BannerWidthAndRightPanelFollowTheWindow) {
     frame();
     EXPECT_NEAR(state.bannerWidth, 409.6f, 1e-3);
     EXPECT_NEAR(state.rightPanelWidth, 1280.0f - 409.6f - 43.2f, 1e-3);
-    // At 2.5 the bounds are 950 and 1600.
+    // Narrower than 1536 pixels the scale stays at 0.8, and below 950 a
+    // third is less than the least width, 380 x 0.8.
+    open(800, 600);
+    frame();
+    EXPECT_NEAR(state.bannerWidth, 304.0f, 1e-3);
+    // A tall window is scaled by its width: 2000 / 1920, not 2700 / 1080.
     open(2000, 2700);
     frame();
-    EXPECT_NEAR(state.bannerWidth, 950.0f, 1e-3);
+    EXPECT_NEAR(state.scale, 2000.0f / 1920.0f, 1e-5);
+    EXPECT_NEAR(state.bannerWidth, 640.0f, 1e-3);
 }
 
 TEST_F(LauncherFrame, BannerGradientWithoutPicture) {
@@ -771,11 +777,13 @@ TEST_F(LauncherPlayTab, PathFieldIsReadOnlyAndNeverNarrowerThan320) {
     frame();
     EXPECT_STREQ(state.imagePath, "kept.iso");
 
-    open(1000, 1080);  // right panel 1000 - 380 - 54 = 566: 566 - 180 = 386
+    // Scale 0.8 at 1000 pixels across: right panel 1000 - 320 - 43.2 = 636.8,
+    // 636.8 - 144 = 492.8.
+    open(1000, 1080);
     frame();
     const ItemRect wide = item("##iso_path");
-    EXPECT_NEAR(wide.max.x - wide.min.x, 386.0f, 1.0f);
-    open(800, 1080);  // 800 - 380 - 54 = 366: 366 - 180 = 186, so 320
+    EXPECT_NEAR(wide.max.x - wide.min.x, 492.8f, 1.0f);
+    open(800, 1080);  // 800 - 304 - 43.2 = 452.8: 452.8 - 144 = 308.8, so 320
     frame();
     const ItemRect narrow = item("##iso_path");
     EXPECT_NEAR(narrow.max.x - narrow.min.x, 320.0f, 1.0f);
