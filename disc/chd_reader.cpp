@@ -133,12 +133,12 @@ const GaloisTables& galois() {
 void parity_pair(unsigned char* sector, const uint32_t* offsets, int count, unsigned char* first,
                  unsigned char* second) {
     const GaloisTables& g = galois();
-    bool mode1 = sector[15] == 1;
+    const bool mode2 = sector[15] == 2;
     uint8_t a = 0;
     uint8_t b = 0;
     for (int i = 0; i < count; ++i) {
         uint32_t offset = offsets[i];
-        uint8_t byte = (!mode1 && offset < 4) ? 0 : sector[12 + offset];
+        uint8_t byte = (mode2 && offset < 4) ? 0 : sector[12 + offset];
         a ^= byte;
         b ^= byte;
         a = g.times_two[a];

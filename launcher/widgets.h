@@ -29,7 +29,7 @@ void save_launcher_settings(const LauncherState& state);
 // Heading of a settings tab, in fontHeading and the accent green.
 void tab_heading(const LauncherState& state, const char* text);
 
-// Reports a rectangle drawn outside Dear ImGui's items (a text of a draw
+// Reports a rectangle drawn outside Dear ImGui's items (a text or a draw
 // list) to the probe, as note_item reports an item.
 void note_rect(const LauncherState& state, const char* name, ImVec2 min, ImVec2 max);
 
