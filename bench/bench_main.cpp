@@ -249,7 +249,11 @@ BENCHMARK(BM_SpawnEmulatorBare)->UseManualTime()->Unit(benchmark::kMicrosecond);
 void BM_SaveSettings(benchmark::State& state) {
     if (chdir("save") != 0) return state.SkipWithError("no save folder");
     LauncherSettings settings = default_settings();
-    for (auto _ : state) save_settings(&settings, "small.iso");
+    // A change each time: a save of what the file already holds writes nothing.
+    for (auto _ : state) {
+        settings.fps_patch_60 = settings.fps_patch_60 ? 0 : 1;
+        save_settings(&settings, "small.iso");
+    }
     if (chdir("..") != 0) state.SkipWithError("cannot go back");
 }
 BENCHMARK(BM_SaveSettings)->Unit(benchmark::kMicrosecond);
