@@ -41,9 +41,6 @@ constexpr uint32_t kMaxMetadata = 1024;  // entries walked
 constexpr uint32_t kMaxMetadataText = 256;
 // MAME pads every track to a multiple of 4 frames.
 constexpr uint64_t kTrackPadding = 4;
-// Hunks kept decompressed: the validator reads a few sectors far apart, the
-// identity one file front to back.
-constexpr int kCacheSlots = 4;
 
 constexpr uint32_t tag(const char (&text)[5]) {
     return uint32_t(uint8_t(text[0])) << 24 | uint32_t(uint8_t(text[1])) << 16 |
@@ -163,12 +160,6 @@ void make_sector_ecc(unsigned char* sector) {
 
 // ---- State ------------------------------------------------------------------
 
-struct CacheSlot {
-    uint32_t hunk;
-    bool filled;
-    unsigned char* data;
-};
-
 struct FlacInput {
     const unsigned char* header;
     size_t header_size;
@@ -207,8 +198,7 @@ struct ChdState {
     ZSTD_DCtx* zstd;
     FLAC__StreamDecoder* flac;
     ChdHuffman* huffman;
-    CacheSlot slots[kCacheSlots];
-    int next_slot;
+    BlockCache cache;
 };
 
 uint64_t g_hunks_decompressed = 0;
@@ -484,16 +474,12 @@ bool load_hunk(ChdState* state, uint32_t hunk, unsigned char* data) {
 const unsigned char* cached_hunk(ChdState* state, uint32_t hunk) {
     if (state->compressed && state->map[size_t(hunk) * 12] == kSelf)
         hunk = static_cast<uint32_t>(be(state->map + size_t(hunk) * 12 + 4, 6));
-    for (CacheSlot& slot : state->slots)
-        if (slot.filled && slot.hunk == hunk) return slot.data;
-    CacheSlot& slot = state->slots[state->next_slot];
-    state->next_slot = (state->next_slot + 1) % kCacheSlots;
-    slot.filled = false;
-    if (!slot.data) slot.data = static_cast<unsigned char*>(malloc(state->hunk_bytes));
-    if (!slot.data || !load_hunk(state, hunk, slot.data)) return nullptr;
-    slot.hunk = hunk;
-    slot.filled = true;
-    return slot.data;
+    return block_cache_get(
+        &state->cache, hunk, state->hunk_bytes,
+        [](void* context, uint64_t which, unsigned char* data) {
+            return load_hunk(static_cast<ChdState*>(context), static_cast<uint32_t>(which), data);
+        },
+        state);
 }
 
 bool chd_read_at(void* opaque, uint64_t offset, void* buffer, size_t count, size_t* got) {
@@ -533,7 +519,7 @@ void chd_close(void* opaque) {
     free(state->map);
     free(state->packed);
     free(state->work);
-    for (CacheSlot& slot : state->slots) free(slot.data);
+    block_cache_free(&state->cache);
     free(state);
 }
 

@@ -22,19 +22,9 @@ constexpr uint32_t kMinBlock = 2048;
 // Far above what any tool writes; a bound on what one read may allocate.
 constexpr uint32_t kMaxBlock = 1u << 20;
 constexpr uint32_t kPlainFlag = 0x80000000u;
-// Blocks kept decompressed: the validator reads a few sectors far apart, the
-// identity one file front to back.
-constexpr int kCacheSlots = 4;
-
 uint32_t le32(const unsigned char* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
-
-struct CacheSlot {
-    uint64_t block;
-    bool filled;
-    unsigned char* data;
-};
 
 struct CsoState {
     FILE* file;
@@ -48,8 +38,7 @@ struct CsoState {
     z_stream inflater;
     unsigned char* packed;  // one block as stored, up to packed_capacity bytes
     size_t packed_capacity;
-    CacheSlot slots[kCacheSlots];
-    int next_slot;
+    BlockCache cache;
 };
 
 bool read_exact(FILE* file, uint64_t offset, void* buffer, size_t count) {
@@ -106,16 +95,12 @@ bool load_block(CsoState* state, uint64_t block, unsigned char* data) {
 }
 
 const unsigned char* cached_block(CsoState* state, uint64_t block) {
-    for (CacheSlot& slot : state->slots)
-        if (slot.filled && slot.block == block) return slot.data;
-    CacheSlot& slot = state->slots[state->next_slot];
-    state->next_slot = (state->next_slot + 1) % kCacheSlots;
-    slot.filled = false;
-    if (!slot.data) slot.data = static_cast<unsigned char*>(malloc(state->block_size));
-    if (!slot.data || !load_block(state, block, slot.data)) return nullptr;
-    slot.block = block;
-    slot.filled = true;
-    return slot.data;
+    return block_cache_get(
+        &state->cache, block, state->block_size,
+        [](void* context, uint64_t which, unsigned char* data) {
+            return load_block(static_cast<CsoState*>(context), which, data);
+        },
+        state);
 }
 
 bool cso_read_at(void* opaque, uint64_t offset, void* buffer, size_t count, size_t* got) {
@@ -144,7 +129,7 @@ void cso_close(void* opaque) {
     if (state->file) fclose(state->file);
     if (state->inflate_ready) inflateEnd(&state->inflater);
     free(state->packed);
-    for (CacheSlot& slot : state->slots) free(slot.data);
+    block_cache_free(&state->cache);
     free(state);
 }
 

@@ -1,5 +1,6 @@
 #include "disc/disc_reader.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "common/text.h"
@@ -60,4 +61,26 @@ void close_disc_reader(DiscReader* reader) {
     if (!reader || !reader->ops) return;
     reader->ops->close(reader->state);
     memset(reader, 0, sizeof *reader);
+}
+
+const unsigned char* block_cache_get(BlockCache* cache, uint64_t block, size_t block_size,
+                                     bool (*load)(void* context, uint64_t block, unsigned char* data),
+                                     void* context) {
+    for (BlockCache::Slot& slot : cache->slots)
+        if (slot.filled && slot.block == block) return slot.data;
+    BlockCache::Slot& slot = cache->slots[cache->next];
+    cache->next = (cache->next + 1) % BlockCache::kSlots;
+    slot.filled = false;
+    if (!slot.data) slot.data = static_cast<unsigned char*>(malloc(block_size));
+    if (!slot.data || !load(context, block, slot.data)) return nullptr;
+    slot.block = block;
+    slot.filled = true;
+    return slot.data;
+}
+
+void block_cache_free(BlockCache* cache) {
+    for (BlockCache::Slot& slot : cache->slots) {
+        free(slot.data);
+        slot = BlockCache::Slot{};
+    }
 }

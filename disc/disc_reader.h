@@ -12,6 +12,25 @@ inline uint32_t read_le32(const unsigned char* p) {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
 }
 
+// The decompressed blocks (or hunks) of a compressed image, the last few
+// kept: the validator reads a few sectors far apart, the identity one file
+// front to back. Zeroed memory is an empty cache.
+struct BlockCache {
+    static constexpr int kSlots = 4;
+    struct Slot {
+        uint64_t block;
+        bool filled;
+        unsigned char* data;
+    } slots[kSlots];
+    int next;
+};
+// The bytes of block, loaded by load(context, block, data) into a slot of
+// block_size bytes when it is not kept; null when it cannot be loaded.
+const unsigned char* block_cache_get(BlockCache* cache, uint64_t block, size_t block_size,
+                                     bool (*load)(void* context, uint64_t block, unsigned char* data),
+                                     void* context);
+void block_cache_free(BlockCache* cache);
+
 struct DiscReaderOps {
     // Reads count bytes at offset into buffer; *got is how many arrived (fewer
     // at the end of the data). True only when all of them did.

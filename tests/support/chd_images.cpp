@@ -17,19 +17,6 @@ constexpr uint32_t kFrame = 2448;
 constexpr uint32_t kSector = 2352;
 constexpr size_t kMinChdmanDisc = 256 * 1024;
 
-bool read_all(const std::string& path, std::string* bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
-bool write_all(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
 void put_be(std::string* bytes, size_t at, int count, uint64_t value) {
     for (int i = count - 1; i >= 0; --i) {
         (*bytes)[at + i] = static_cast<char>(value & 0xFF);
@@ -181,13 +168,13 @@ std::string track_text(int number, const char* type, size_t frames) {
 
 bool write_own_chd(const std::string& iso, const std::string& out, ChdKind kind) {
     std::string data;
-    if (!read_all(iso, &data)) return false;
+    if (!read_whole_file(iso, &data)) return false;
     data.resize((data.size() + 2047) / 2048 * 2048, '\0');
     if (kind == ChdKind::CdZstd) {
         // Ten frames of silence (padded to twelve), then the data track.
         std::string raw;
         std::string temp = out + ".raw";
-        bool made = write_raw_image_with_error_codes(iso, temp, 1) && read_all(temp, &raw);
+        bool made = write_raw_image_with_error_codes(iso, temp, 1) && read_whole_file(temp, &raw);
         std::filesystem::remove(temp);
         if (!made) return false;
         size_t frames = raw.size() / kSector;
@@ -196,13 +183,13 @@ bool write_own_chd(const std::string& iso, const std::string& out, ChdKind kind)
             units += raw.substr(f * kSector, kSector) + std::string(kFrame - kSector, '\0');
         units.resize((units.size() / kFrame + 3) / 4 * 4 * kFrame, '\0');
         uint32_t hunk_bytes = 8 * kFrame;
-        return write_all(out, chd_file({track_text(1, "AUDIO", 10), track_text(2, "MODE1_RAW", frames)},
+        return write_whole_file(out, chd_file({track_text(1, "AUDIO", 10), track_text(2, "MODE1_RAW", frames)},
                                        0x43485432 /* CHT2 */, hunks_of(units, hunk_bytes, kFrame, cd_zstd, false),
                                        0x63647A73 /* cdzs */, units.size(), hunk_bytes, kFrame, false));
     }
     bool parent = kind == ChdKind::DvdNeedsParent;
     bool parent_hunks = kind == ChdKind::DvdParentHunks;
-    return write_all(out, chd_file({std::string(1, '\0')}, 0x44564420 /* "DVD " */,
+    return write_whole_file(out, chd_file({std::string(1, '\0')}, 0x44564420 /* "DVD " */,
                                    hunks_of(data, 4096, 2048, zstd, parent_hunks), 0x7A737464 /* zstd */,
                                    data.size(), 4096, 2048, parent));
 }
@@ -290,7 +277,7 @@ bool run_chdman(const std::vector<std::string>& arguments) {
     if (!host_start_process(line.c_str(), argv, &process, &error)) return false;
     host_wait_process(&process);
     std::string code;
-    for (int waited = 0; waited < 600 * 20 && !read_all(status, &code); ++waited) host_pause_ms(50);
+    for (int waited = 0; waited < 600 * 20 && !read_whole_file(status, &code); ++waited) host_pause_ms(50);
     std::filesystem::remove(status, ignored);
     return code == "0\n";
 }
@@ -337,9 +324,9 @@ bool write_chd_image(const std::string& source, const std::string& out, ChdKind 
     // hunks; no real disc is that small.
     std::string iso = out + ".source.iso";
     std::string data;
-    if (!read_all(source, &data)) return false;
+    if (!read_whole_file(source, &data)) return false;
     if (data.size() < kMinChdmanDisc) data.resize(kMinChdmanDisc, '\0');
-    if (!write_all(iso, data)) return false;
+    if (!write_whole_file(iso, data)) return false;
     bool made = write_with_chdman(iso, out, kind);
     std::filesystem::remove(iso, ignored);
     return made;
@@ -348,7 +335,7 @@ bool write_chd_image(const std::string& source, const std::string& out, ChdKind 
 uint64_t chd_first_difference(const std::string& a, const std::string& b) {
     std::string x;
     std::string y;
-    if (!read_all(a, &x) || !read_all(b, &y)) return 0;
+    if (!read_whole_file(a, &x) || !read_whole_file(b, &y)) return 0;
     for (size_t i = 124; i < x.size() && i < y.size(); ++i)
         if (x[i] != y[i]) return i;
     return 0;
@@ -356,7 +343,7 @@ uint64_t chd_first_difference(const std::string& a, const std::string& b) {
 
 uint64_t chd_map_offset(const std::string& image) {
     std::string bytes;
-    if (!read_all(image, &bytes) || bytes.size() < 124) return 0;
+    if (!read_whole_file(image, &bytes) || bytes.size() < 124) return 0;
     uint64_t value = 0;
     for (int i = 40; i < 48; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[i]);
     return value;
@@ -364,8 +351,8 @@ uint64_t chd_map_offset(const std::string& image) {
 
 bool write_raw_image_with_error_codes(const std::string& iso, const std::string& out, int mode) {
     std::string raw;
-    if (!write_raw_image(iso, out, mode) || !read_all(out, &raw)) return false;
+    if (!write_raw_image(iso, out, mode) || !read_whole_file(out, &raw)) return false;
     for (size_t at = 0; at + kSector <= raw.size(); at += kSector)
         error_codes(reinterpret_cast<unsigned char*>(&raw[at]));
-    return write_all(out, raw);
+    return write_whole_file(out, raw);
 }

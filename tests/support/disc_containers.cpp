@@ -13,19 +13,6 @@ namespace {
 constexpr size_t kSector = 2048;
 constexpr size_t kRawSector = 2352;
 
-bool read_all(const std::string& path, std::string* bytes) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
-}
-
-bool write_all(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(out);
-}
-
 unsigned char bcd(unsigned value) { return static_cast<unsigned char>((value / 10) * 16 + value % 10); }
 
 void put_le32(std::string* bytes, size_t at, uint32_t value) {
@@ -57,9 +44,22 @@ std::string lz4_block(const std::string& data) {
 
 }  // namespace
 
+bool read_whole_file(const std::string& path, std::string* bytes) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    bytes->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return true;
+}
+
+bool write_whole_file(const std::string& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(out);
+}
+
 bool write_raw_image(const std::string& iso, const std::string& out, int mode) {
     std::string data;
-    if (!read_all(iso, &data)) return false;
+    if (!read_whole_file(iso, &data)) return false;
     data.resize((data.size() + kSector - 1) / kSector * kSector, '\0');
     size_t sectors = data.size() / kSector;
     std::string raw(sectors * kRawSector, '\0');
@@ -78,20 +78,20 @@ bool write_raw_image(const std::string& iso, const std::string& out, int mode) {
         if (mode == 2) p[18] = p[22] = 0x08;  // subheader: data, form 1
         memcpy(p + offset, data.data() + s * kSector, kSector);
     }
-    return write_all(out, raw);
+    return write_whole_file(out, raw);
 }
 
 bool write_cue_sheet(const std::string& cue, const std::string& file, const std::string& mode,
                      const std::string& extra) {
     std::string text = extra + "FILE \"" + file + "\" BINARY\r\n  TRACK 01 " + mode +
                        "\r\n    INDEX 01 00:00:00\r\n";
-    return write_all(cue, text);
+    return write_whole_file(cue, text);
 }
 
 bool write_cso_image(const std::string& iso, const std::string& out, CsoKind kind,
                      uint32_t block_size, uint8_t align, uint64_t logical_size) {
     std::string data;
-    if (!read_all(iso, &data)) return false;
+    if (!read_whole_file(iso, &data)) return false;
     uint64_t total = logical_size > data.size() ? logical_size : data.size();
     uint64_t blocks = (total + block_size - 1) / block_size;
     std::ofstream file(out, std::ios::binary | std::ios::trunc);
@@ -146,7 +146,7 @@ bool write_cso_image(const std::string& iso, const std::string& out, CsoKind kin
 
 bool cso_block_position(const std::string& cso, uint32_t block, uint64_t* position, bool* plain) {
     std::string bytes;
-    if (!read_all(cso, &bytes) || bytes.size() < 24 + (size_t(block) + 1) * 4) return false;
+    if (!read_whole_file(cso, &bytes) || bytes.size() < 24 + (size_t(block) + 1) * 4) return false;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(bytes.data());
     uint32_t entry;
     memcpy(&entry, p + 24 + size_t(block) * 4, 4);
@@ -157,16 +157,16 @@ bool cso_block_position(const std::string& cso, uint32_t block, uint64_t* positi
 
 bool set_cso_index_entry(const std::string& cso, uint32_t block, uint32_t value) {
     std::string bytes;
-    if (!read_all(cso, &bytes) || bytes.size() < 24 + (size_t(block) + 1) * 4) return false;
+    if (!read_whole_file(cso, &bytes) || bytes.size() < 24 + (size_t(block) + 1) * 4) return false;
     put_le32(&bytes, 24 + size_t(block) * 4, value);
-    return write_all(cso, bytes);
+    return write_whole_file(cso, bytes);
 }
 
 bool spoil_bytes(const std::string& path, uint64_t offset, size_t count) {
     std::string bytes;
-    if (!read_all(path, &bytes) || offset + count > bytes.size()) return false;
+    if (!read_whole_file(path, &bytes) || offset + count > bytes.size()) return false;
     memset(&bytes[offset], 0xFF, count);
-    return write_all(path, bytes);
+    return write_whole_file(path, bytes);
 }
 
 bool cut_file(const std::string& path, uint64_t size) {

@@ -16,6 +16,11 @@ bool write_raw_image(const std::string& iso, const std::string& out, int mode);
 bool write_cue_sheet(const std::string& cue, const std::string& file, const std::string& mode,
                      const std::string& extra = "");
 
+// A file's bytes, whole; false when it cannot be read.
+bool read_whole_file(const std::string& path, std::string* bytes);
+// Replaces a file with bytes; false when it cannot be written.
+bool write_whole_file(const std::string& path, const std::string& bytes);
+
 enum class CsoKind { Deflate, Lz4 };
 
 // CSO (deflate) or ZSO (LZ4) version 1 of iso, blocks of block_size bytes,
