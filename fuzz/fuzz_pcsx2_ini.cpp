@@ -53,7 +53,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Pcsx2Ini whole;
     Pcsx2Ini only;
     load_pcsx2_ini_text(&whole, reinterpret_cast<const char*>(data), size);
-    load_pcsx2_ini_text(&only, reinterpret_cast<const char*>(data), size, "Folders");
+    const char* const sections[] = {"Folders", nullptr};
+    load_pcsx2_ini_text(&only, reinterpret_cast<const char*>(data), size, sections);
     fuzz_check(folders_dump(whole) == folders_dump(only), "[Folders] alone reads as in a whole load");
 
     rewrite_global_ini("user");
