@@ -272,6 +272,8 @@ struct Expected {
     double motor_scale = 1.0;
     bool enhanced_mode = false;  // PCSX2.ini's, unless the profile says otherwise
     int volume = 100;
+    // No device here tells of its channels: the default surround stays stereo
+    // (the decision itself is tested as a table with the writer).
     std::string expansion = "Disabled";
     bool vu = true;
     int max_anisotropy = 16;
@@ -317,8 +319,6 @@ const SettingCase kSettingCases[] = {
      [](Expected& e) { e.volume = 100; }},
     {"VolumeBelowTheRange", [](LauncherSettings& s) { s.volume_master = -20; },
      [](Expected& e) { e.volume = 0; }},
-    // No device here tells of six channels: surround stays stereo, as stereo does.
-    {"Stereo", [](LauncherSettings& s) { s.audio_surround = 0; }, [](Expected&) {}},
     {"VectorUnitsInterpreted", [](LauncherSettings& s) { s.recomp_vu_recompiler = 0; },
      [](Expected& e) { e.vu = false; }},
     {"Bilinear", [](LauncherSettings& s) { s.texture_filtering = 0; },
