@@ -13,8 +13,5 @@
 // would change the sound of every player who left the setting as it was.
 const char* pcsx2_expansion_mode(int32_t audio_surround, int output_channels);
 
-// The channels of the system's default output device, 0 when it cannot tell.
-int default_output_channels();
-
 // The per-game file's [SPU2/Output] section; false when it does not fit.
 bool format_audio_output(char* out, size_t cap, const LauncherSettings& settings, int output_channels);

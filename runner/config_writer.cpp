@@ -386,7 +386,7 @@ void write_emulator_config(const LaunchRequest* request, const Pcsx2Folders* fol
     create_folder_path(folders->patches);
     create_folder_path(folders->cheats);
 
-    RunFacts facts = {folders->pcsx2_maps_a_pad, 0};
+    const RunFacts facts = {folders->pcsx2_maps_a_pad, request->output_channels};
     if (settings_chosen(settings)) {
         // Written before the per-game file that names it.
         char profile[2048];
@@ -395,8 +395,6 @@ void write_emulator_config(const LaunchRequest* request, const Pcsx2Folders* fol
             create_folder_path(folders->input_profiles);
             write_fixed_file(folders->input_profiles, kInputProfileFileName, profile);
         }
-        // The device is asked about only when its answer can matter.
-        if (settings.audio_surround == 1) facts.output_channels = default_output_channels();
     }
 
     PatchChoice choice = choose_patches(settings, request->identity);

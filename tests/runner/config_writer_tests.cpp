@@ -170,8 +170,6 @@ protected:
         TempDirTest::SetUp();
         fs::create_directories(path("config"));
         env_.set("XDG_CONFIG_HOME", path("config"));
-        // A sound device that tells no channels, whatever this machine has.
-        env_.set("SDL_AUDIODRIVER", "dummy");
     }
 
     std::string user(const std::string& name = "") const {

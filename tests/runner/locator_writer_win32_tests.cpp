@@ -213,7 +213,6 @@ TEST_F(WriterWin32Test, FilesGoToDocumentsWithCrLfAndTheGlobalFileIsReplacedWhol
 // A PCSX2 unpacked with portable.ini beside it keeps its data there, and its
 // PCSX2.ini's [Folders] may move the per-game files; the input profile goes to
 // the inputprofiles folder beside it; the Documents folder is not touched.
-// The default settings ask the sound device for its channels, as Play does.
 TEST_F(WriterWin32Test, APortableInstallKeepsItsFilesBesideTheExecutable) {
     fs::create_directories("tools\\pcsx2\\inis");
     write_file("tools\\pcsx2\\pcsx2-qt.exe", "MZ");
@@ -233,8 +232,6 @@ TEST_F(WriterWin32Test, APortableInstallKeepsItsFilesBesideTheExecutable) {
     EXPECT_TRUE(fs::exists(data / "patches" / "5D0C3A7E.pnach"));
     const std::string profile = read_text_file((data / "inputprofiles" / "ZeltorVornhal.ini").string());
     EXPECT_NE(profile.find("Cross = SDL-0/FaceSouth\nCross = Keyboard/K\n"), std::string::npos);
-    EXPECT_NE(read_text_file((data / "per game" / "SLES-80417_5D0C3A7E.ini").string()).find("ExpansionMode = "),
-              std::string::npos);
     EXPECT_FALSE(fs::exists(user));
 }
 

@@ -27,7 +27,6 @@ protected:
         root_ = fs::current_path().string();
         env_.set("HOME", root_ + "/home");
         env_.unset("XDG_CONFIG_HOME");
-        env_.set("SDL_AUDIODRIVER", "dummy");  // no sound device to ask
     }
     std::string data_folder(const std::string& executable) {
         char out[kPathCapacity];

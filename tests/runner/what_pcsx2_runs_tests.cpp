@@ -272,9 +272,7 @@ struct Expected {
     double motor_scale = 1.0;
     bool enhanced_mode = false;  // PCSX2.ini's, unless the profile says otherwise
     int volume = 100;
-    // No device here tells of its channels: the default surround stays stereo
-    // (the decision itself is tested as a table with the writer).
-    std::string expansion = "Disabled";
+    std::string expansion = "Disabled";  // no device told of its channels
     bool vu = true;
     int max_anisotropy = 16;
     bool fxaa = false;
@@ -282,7 +280,7 @@ struct Expected {
 
 struct SettingCase {
     const char* name;
-    std::function<void(LauncherSettings&)> choose;
+    std::function<void(LaunchRequest&)> choose;
     // What changes from the defaults' run (the player's own bindings where
     // PCSX2.ini maps a pad, else our profile with the pad and the keys).
     std::function<void(Expected&)> expect;
@@ -297,41 +295,47 @@ void profile_of(Expected& e, Bound bound) {
 }
 
 const SettingCase kSettingCases[] = {
-    {"Defaults", [](LauncherSettings&) {}, [](Expected&) {}},
-    {"PlayStationPad", [](LauncherSettings& s) { s.controller_type = 1; },
+    {"Defaults", [](LaunchRequest&) {}, [](Expected&) {}},
+    {"PlayStationPad", [](LaunchRequest& r) { r.settings.controller_type = 1; },
      [](Expected& e) { profile_of(e, Bound::PadAndKeys), e.enhanced_mode = true; }},
-    {"XboxPad", [](LauncherSettings& s) { s.controller_type = 2; },
+    {"XboxPad", [](LaunchRequest& r) { r.settings.controller_type = 2; },
      [](Expected& e) { profile_of(e, Bound::PadAndKeys); }},
-    {"KeyboardAndMouse", [](LauncherSettings& s) { s.controller_type = 3; },
+    {"KeyboardAndMouse", [](LaunchRequest& r) { r.settings.controller_type = 3; },
      [](Expected& e) { profile_of(e, Bound::KeysOnly), e.motors_bound = false; }},
-    {"UnknownControllerIsAutomatic", [](LauncherSettings& s) { s.controller_type = 9; }, [](Expected&) {}},
-    {"NoDeadzone", [](LauncherSettings& s) { s.deadzone_pct = 0; }, [](Expected& e) { e.deadzone = 0.0; }},
-    {"WidestDeadzone", [](LauncherSettings& s) { s.deadzone_pct = 30; }, [](Expected& e) { e.deadzone = 0.30; }},
-    {"DeadzoneAboveTheRange", [](LauncherSettings& s) { s.deadzone_pct = 75; },
+    {"UnknownControllerIsAutomatic", [](LaunchRequest& r) { r.settings.controller_type = 9; }, [](Expected&) {}},
+    {"NoDeadzone", [](LaunchRequest& r) { r.settings.deadzone_pct = 0; }, [](Expected& e) { e.deadzone = 0.0; }},
+    {"WidestDeadzone", [](LaunchRequest& r) { r.settings.deadzone_pct = 30; }, [](Expected& e) { e.deadzone = 0.30; }},
+    {"DeadzoneAboveTheRange", [](LaunchRequest& r) { r.settings.deadzone_pct = 75; },
      [](Expected& e) { e.deadzone = 0.30; }},
-    {"DeadzoneBelowTheRange", [](LauncherSettings& s) { s.deadzone_pct = -4; },
+    {"DeadzoneBelowTheRange", [](LaunchRequest& r) { r.settings.deadzone_pct = -4; },
      [](Expected& e) { e.deadzone = 0.0; }},
     // Rumble off: no motor of ours bound, and both scales at 0 (for a map of the player's too).
-    {"RumbleOff", [](LauncherSettings& s) { s.rumble_enabled = 0; },
+    {"RumbleOff", [](LaunchRequest& r) { r.settings.rumble_enabled = 0; },
      [](Expected& e) { e.motor_scale = 0.0, e.motors_bound = false; }},
-    {"Quieter", [](LauncherSettings& s) { s.volume_master = 35; }, [](Expected& e) { e.volume = 35; }},
-    {"VolumeAboveTheRange", [](LauncherSettings& s) { s.volume_master = 180; },
+    {"Quieter", [](LaunchRequest& r) { r.settings.volume_master = 35; }, [](Expected& e) { e.volume = 35; }},
+    {"VolumeAboveTheRange", [](LaunchRequest& r) { r.settings.volume_master = 180; },
      [](Expected& e) { e.volume = 100; }},
-    {"VolumeBelowTheRange", [](LauncherSettings& s) { s.volume_master = -20; },
+    {"VolumeBelowTheRange", [](LaunchRequest& r) { r.settings.volume_master = -20; },
      [](Expected& e) { e.volume = 0; }},
-    {"VectorUnitsInterpreted", [](LauncherSettings& s) { s.recomp_vu_recompiler = 0; },
+    // The launcher tells of the default sound device's channels: surround
+    // upmixes to 5.1 only where six or more carry it.
+    {"SurroundOnSixChannels", [](LaunchRequest& r) { r.output_channels = 6; },
+     [](Expected& e) { e.expansion = "Surround51"; }},
+    {"SurroundOnStereoSpeakers", [](LaunchRequest& r) { r.output_channels = 2; }, [](Expected&) {}},
+    {"StereoOnSixChannels", [](LaunchRequest& r) { r.settings.audio_surround = 0, r.output_channels = 6; },
+     [](Expected&) {}},
+    {"VectorUnitsInterpreted", [](LaunchRequest& r) { r.settings.recomp_vu_recompiler = 0; },
      [](Expected& e) { e.vu = false; }},
-    {"Bilinear", [](LauncherSettings& s) { s.texture_filtering = 0; },
+    {"Bilinear", [](LaunchRequest& r) { r.settings.texture_filtering = 0; },
      [](Expected& e) { e.max_anisotropy = 0; }},
-    {"Fxaa", [](LauncherSettings& s) { s.texture_filtering = 2; }, [](Expected& e) { e.fxaa = true; }},
-    {"UnknownFilter", [](LauncherSettings& s) { s.texture_filtering = 8; }, [](Expected& e) { e.fxaa = true; }},
+    {"Fxaa", [](LaunchRequest& r) { r.settings.texture_filtering = 2; }, [](Expected& e) { e.fxaa = true; }},
+    {"UnknownFilter", [](LaunchRequest& r) { r.settings.texture_filtering = 8; }, [](Expected& e) { e.fxaa = true; }},
 };
 
 class SettingReachesPcsx2Test : public GameRunTest, public ::testing::WithParamInterface<SettingCase> {};
 
 TEST_P(SettingReachesPcsx2Test, AloneOverTheDefaults) {
     const SettingCase& c = GetParam();
-    env_.set("SDL_AUDIODRIVER", "dummy");  // no sound device to tell of its channels
     link_emulator(root_ + "/bin/pcsx2-qt");
     env_.unset("XDG_CONFIG_HOME");
     const std::string data = root_ + "/home/.config/PCSX2";
@@ -347,7 +351,7 @@ TEST_P(SettingReachesPcsx2Test, AloneOverTheDefaults) {
         LaunchRequest request;
         memset(&request, 0, sizeof request);
         request.settings = default_settings();
-        c.choose(request.settings);
+        c.choose(request);
         snprintf(request.iso_path, sizeof request.iso_path, "game.iso");
         snprintf(request.identity.serial, sizeof request.identity.serial, "%s", kGameSerial);
         request.identity.crc = kGameBootCrc;
