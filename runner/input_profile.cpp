@@ -53,6 +53,18 @@ constexpr int kMaxDeadzonePct = 30;
 
 bool is_motor(const PadInput& input) { return strstr(input.key, "Motor") != nullptr; }
 
+// Whether a binding holds an input other than a key; "A & B" is a chord of two.
+bool binds_more_than_keys(const char* binding) {
+    for (const char* input = binding; *input;) {
+        while (*input == ' ' || *input == '\t') ++input;
+        const char* end = strchr(input, '&');
+        if (input[0] && input != end && strncmp(input, kKeyboardPrefix, sizeof kKeyboardPrefix - 1) != 0) return true;
+        if (!end) break;
+        input = end + 1;
+    }
+    return false;
+}
+
 // Deadzone as the fraction PCSX2 reads, from a percentage kept to 0..30;
 // written with digits only, whatever the locale's decimal sign.
 bool append_pad_settings(char* out, size_t cap, size_t* used, const LauncherSettings& s) {
@@ -80,10 +92,15 @@ bool pad_section_maps_a_pad(const Pcsx2Ini& global) {
         CSimpleIniA::TNamesDepend values;
         global.ini.GetAllValues("Pad1", input.key, values);
         for (const auto& value : values)
-            if (value.pItem[0] && strncmp(value.pItem, kKeyboardPrefix, sizeof kKeyboardPrefix - 1) != 0)
-                return true;
+            if (binds_more_than_keys(value.pItem)) return true;
     }
     return false;
+}
+
+bool pcsx2_ini_maps_own_pad(const char* pcsx2_ini_path) {
+    Pcsx2Ini ini;
+    const char* const sections[] = {"Pad1", nullptr};
+    return load_pcsx2_ini(&ini, pcsx2_ini_path, sections) && pad_section_maps_a_pad(ini);
 }
 
 bool uses_input_profile(const LauncherSettings& settings, bool pcsx2_maps_a_pad) {

@@ -10,6 +10,7 @@
 #include "common/records.h"
 #include "common/text.h"
 #include "runner/config_writer.h"
+#include "runner/input_profile.h"
 #include "runner/pcsx2_data.h"
 #include "runner/pcsx2_ini.h"
 #include "settings/settings.h"
@@ -196,6 +197,38 @@ TEST(Pcsx2IniSection, OnlyTheSectionReadsAsAWholeLoadReadsIt) {
         EXPECT_EQ(section_dump(only, "Folders"), section_dump(whole, "Folders")) << text;
         EXPECT_EQ(section_dump(only, "Pad1"), section_dump(whole, "Pad1")) << text;
         EXPECT_EQ(section_dump(only, "Pad2"), "") << text;
+    }
+}
+
+// A pad the player mapped in PCSX2 is any binding of the first pad that is
+// not a key; PCSX2's own map is keys only.
+TEST_F(Pcsx2DataTest, APadMappedInPcsx2IsABindingOfTheFirstPadThatIsNoKey) {
+    struct Case {
+        const char* text;
+        bool maps;
+    };
+    const Case cases[] = {
+        {"[Pad1]\nType = DualShock2\nCross = Keyboard/K\nStart = Keyboard/Return\n", false},
+        {"[Pad1]\nCross = SDL-0/FaceSouth\n", true},
+        {"[pad1]\ncross = XInput-0/A\n", true},
+        {"[Pad1]\nStart = Keyboard/Return\nStart = SDL-0/Start\n", true},
+        {"[Pad1]\nLargeMotor = SDL-0/LargeMotor\n", true},
+        {"[Pad1]\nL2 = Keyboard/1 & SDL-0/+LeftTrigger\n", true},  // a chord with a pad in it
+        {"[Pad1]\nL2 = Keyboard/Shift & Keyboard/1\n", false},
+        {"[Pad1]\nType = DualShock2\nDeadzone = 0.2\nCross =\n", false},
+        {"[Pad2]\nCross = SDL-1/FaceSouth\n[Pad1]\nCross = Keyboard/K\n", false},
+        {"[Hotkeys]\nShutdownVM = SDL-0/Back & SDL-0/Start\n", false},
+    };
+    const std::string ini = root_ + "/PCSX2.ini";
+    EXPECT_FALSE(pcsx2_ini_maps_own_pad(ini.c_str()));  // no file
+    for (const Case& c : cases) {
+        write_file(ini, c.text);
+        EXPECT_EQ(pcsx2_ini_maps_own_pad(ini.c_str()), c.maps) << c.text;
+        // The start reads it with the folders, to the same answer.
+        make(root_ + "/home/.config/PCSX2/inis/PCSX2.ini", c.text);
+        Pcsx2Folders folders;
+        ASSERT_TRUE(find_pcsx2_folders("/usr/bin/pcsx2-qt", &folders));
+        EXPECT_EQ(folders.pcsx2_maps_a_pad, c.maps) << c.text;
     }
 }
 
