@@ -7,7 +7,8 @@
 //     decoding of a 700 MiB disc's map on open as its own figure;
 //   - the PCSX2.ini rewrite of a 10 MiB file against a plain copy of it;
 //   - Play to emulator start (locating, configuration writes, spawn) against
-//     spawning the same stand-in emulator bare;
+//     spawning the same stand-in emulator bare, when nothing changed and on
+//     the first Play, which writes every file;
 //   - the settings save after a change against writing its bytes in place;
 //   - the word XOR ("CRC") of a 4 MiB boot executable, and the disc's whole
 //     identity with it, against a plain read of the executable's bytes.
@@ -194,14 +195,21 @@ void BM_CopyPcsx2Ini(benchmark::State& state) {
 BENCHMARK(BM_CopyPcsx2Ini)->Unit(benchmark::kMicrosecond);
 
 // Play to emulator start: what the runner does before the emulator runs, with
-// the same choices every time, as when the player plays again without changing
-// anything (the first iteration writes the files, the others find them as they
-// must be). The emulator's own run and exit are not timed.
-void BM_PlayToEmulatorStart(benchmark::State& state) {
+// the launcher's default settings every time, as when the player plays again
+// without changing anything (the first iteration writes the files, the others
+// find them as they must be). The emulator's own run and exit are not timed.
+// The first Play on a machine finds none of the files and writes them all, our
+// input profile among them: each of its iterations starts without them.
+void play_to_emulator_start(benchmark::State& state, bool first_play) {
     LaunchRequest request;
     memset(&request, 0, sizeof request);
+    request.settings = default_settings();
     snprintf(request.iso_path, sizeof request.iso_path, "small.iso");
     for (auto _ : state) {
+        if (first_play &&
+            system("rm -rf config/PCSX2/gamesettings config/PCSX2/patches config/PCSX2/cheats "
+                   "config/PCSX2/inputprofiles") != 0)
+            return state.SkipWithError("cannot remove the files of the last Play");
         auto start = std::chrono::steady_clock::now();
         char executable[kPathCapacity];
         locate_emulator(executable, sizeof executable);
@@ -222,7 +230,12 @@ void BM_PlayToEmulatorStart(benchmark::State& state) {
         host_wait_process(&process);
     }
 }
+
+void BM_PlayToEmulatorStart(benchmark::State& state) { play_to_emulator_start(state, false); }
 BENCHMARK(BM_PlayToEmulatorStart)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+void BM_FirstPlayToEmulatorStart(benchmark::State& state) { play_to_emulator_start(state, true); }
+BENCHMARK(BM_FirstPlayToEmulatorStart)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 void BM_SpawnEmulatorBare(benchmark::State& state) {
     for (auto _ : state) {
@@ -399,6 +412,8 @@ int main(int argc, char** argv) {
            reporter.ratio("BM_RewritePcsx2Ini", "BM_CopyPcsx2Ini"));
     printf("ratio Play to emulator start / bare spawn:       %.2f (goal: at most 2.00, nothing changed)\n",
            reporter.ratio("BM_PlayToEmulatorStart/manual_time", "BM_SpawnEmulatorBare/manual_time"));
+    printf("ratio first Play (every file written) / spawn:   %.2f\n",
+           reporter.ratio("BM_FirstPlayToEmulatorStart/manual_time", "BM_SpawnEmulatorBare/manual_time"));
     printf("ratio settings save / same bytes in place:       %.2f\n",
            reporter.ratio("BM_SaveSettings", "BM_WriteSettingsInPlace"));
     std::string cleanup = std::string("rm -rf '") + dir + "'";

@@ -48,6 +48,9 @@ struct LaunchRequest {
     LauncherSettings settings;
     char iso_path[kIsoPathCapacity];
     DiscIdentity identity;  // of the image at iso_path; known 0 when not worked out
+    // Channels of the system's default sound device when Play was pressed, as
+    // the launcher's SDL tells them; 0 when not known or not asked.
+    int32_t output_channels;
 };
 
 struct DiscInfo {

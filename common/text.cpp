@@ -40,3 +40,17 @@ bool text_equals_ignore_case(const char* a, const char* b) {
         if (ca == '\0') return true;
     }
 }
+
+bool append_format(char* out, size_t cap, size_t* used, const char* fmt, ...) {
+    if (!out || *used >= cap) return false;
+    va_list args;
+    va_start(args, fmt);
+    int n = vsnprintf(out + *used, cap - *used, fmt, args);
+    va_end(args);
+    if (n < 0 || static_cast<size_t>(n) >= cap - *used) {
+        out[*used] = '\0';
+        return false;
+    }
+    *used += static_cast<size_t>(n);
+    return true;
+}

@@ -21,3 +21,11 @@ bool text_contains(const char* haystack, const char* needle);
 
 // Equal but for the case of ASCII letters.
 bool text_equals_ignore_case(const char* a, const char* b);
+
+// Appends formatted text at out + *used, whole or not at all: false (and
+// nothing added) when it does not fit cap with its terminator.
+bool append_format(char* out, size_t cap, size_t* used, const char* fmt, ...)
+#if defined(__GNUC__)
+    __attribute__((format(printf, 4, 5)))
+#endif
+    ;

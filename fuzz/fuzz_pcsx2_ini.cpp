@@ -1,7 +1,8 @@
 // The rewrite of PCSX2.ini on arbitrary file contents. Rewriting the result
 // once more must change nothing, and no temporary file may be left. The same
-// contents as the [Folders] PCSX2 reads: every folder named must fit, and
-// reading that section alone must give what a whole load gives it.
+// contents as the [Folders] and [Pad1] PCSX2 reads: every folder named must
+// fit, and reading those sections alone must give what a whole load gives
+// them, the answer to whether a pad is mapped included.
 
 #include <sys/stat.h>
 
@@ -11,6 +12,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "runner/config_writer.h"
+#include "runner/input_profile.h"
 #include "runner/pcsx2_data.h"
 #include "runner/pcsx2_ini.h"
 
@@ -46,15 +48,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* ini = "user/inis/PCSX2.ini";
     fuzz_write_file(ini, data, size);
     Pcsx2Folders folders;
-    if (find_pcsx2_folders("user/pcsx2-qt", &folders))
+    const bool found = find_pcsx2_folders("user/pcsx2-qt", &folders);
+    if (found)
         fuzz_check(strlen(folders.game_settings) < sizeof folders.game_settings &&
-                       strlen(folders.patches) < sizeof folders.patches && strlen(folders.cheats) < sizeof folders.cheats,
+                       strlen(folders.patches) < sizeof folders.patches && strlen(folders.cheats) < sizeof folders.cheats &&
+                       strlen(folders.input_profiles) < sizeof folders.input_profiles,
                    "folders fit");
     Pcsx2Ini whole;
     Pcsx2Ini only;
     load_pcsx2_ini_text(&whole, reinterpret_cast<const char*>(data), size);
-    load_pcsx2_ini_text(&only, reinterpret_cast<const char*>(data), size, "Folders");
+    const char* const sections[] = {"Folders", "Pad1", nullptr};
+    load_pcsx2_ini_text(&only, reinterpret_cast<const char*>(data), size, sections);
     fuzz_check(folders_dump(whole) == folders_dump(only), "[Folders] alone reads as in a whole load");
+    fuzz_check(pad_section_maps_a_pad(whole) == pad_section_maps_a_pad(only), "[Pad1] alone reads as in a whole load");
+    fuzz_check(!found || folders.pcsx2_maps_a_pad == pad_section_maps_a_pad(whole),
+               "the start's answer is the whole file's");
 
     rewrite_global_ini("user");
     size_t once_size = 0;

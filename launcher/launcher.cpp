@@ -16,6 +16,9 @@
 #include "launcher/launcher_state.h"
 #include "settings/settings.h"
 
+// Asking for the default sound device's format came with SDL 2.24.
+#define ZELTOR_SDL_HAS_DEFAULT_AUDIO_INFO SDL_VERSION_ATLEAST(2, 24, 0)
+
 namespace {
 
 constexpr const char* kWindowTitle = "Zeltor: Vornhal - PS2 Native PC Recomp Launcher";
@@ -329,9 +332,24 @@ void run_frame_loop(LauncherState& state) {
     }
 }
 
+// The default sound device's channels, for the upmix the game run decides on;
+// SDL's sound is up here already, so the question costs only its answer.
+int default_output_channels() {
+#if ZELTOR_SDL_HAS_DEFAULT_AUDIO_INFO
+    SDL_AudioSpec spec = {};
+    return SDL_GetDefaultAudioInfo(nullptr, &spec, 0) == 0 ? spec.channels : 0;
+#else
+    return 0;
+#endif
+}
+
 void hand_back(const LauncherState& state, char* path, size_t capacity, LaunchRequest* request) {
     if (request != nullptr) {
         request->settings = state.settings;
+        // Asked at each Play, as a handheld may be docked to other speakers
+        // between two games; only surround needs the answer.
+        request->output_channels =
+            state.result == 0 && state.settings.audio_surround == 1 ? default_output_channels() : 0;
         memset(request->iso_path, 0, sizeof request->iso_path);
         copy_text(request->iso_path, sizeof request->iso_path, state.imagePath);
     }

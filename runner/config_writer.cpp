@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "host/file_replace.h"
+#include "runner/audio_output.h"
+#include "runner/input_profile.h"
 #include "runner/pcsx2_data.h"
 #include "host/host.h"
 #include "common/log.h"
@@ -85,8 +87,10 @@ constexpr const char kPatchFileBProgressive[] =
     "patch=1,EE,001BEED8,word,24120050\n"
     "patch=1,EE,001BEEE4,word,24130001\n";
 
-// Filled with: StartFullscreen, EnableWideScreenPatches, AspectRatio,
-// upscale_multiplier, VsyncEnable, deinterlace_mode, the [Patches] section.
+// Filled with: StartFullscreen, EnableWideScreenPatches, the InputProfileName
+// line, AspectRatio, upscale_multiplier, VsyncEnable, MaxAnisotropy,
+// deinterlace_mode, fxaa, the sections of the chosen CPU, sound and pad
+// settings, the [Patches] section.
 // StartFullscreen is read from PCSX2.ini only (the command line decides), and
 // [UI] InhibitScreensaver and OsdShowMessages are no keys PCSX2 reads here:
 // those lines stay for whoever reads the file, the keys that work follow them.
@@ -108,13 +112,14 @@ constexpr const char kGameSettingsFormat[] =
     "EnableWideScreenPatches = %s\n"
     "EnableNoInterlacingPatches = true\n"
     "InhibitScreensaver = true\n"
+    "%s"
     "\n"
     "[EmuCore/GS]\n"
     "AspectRatio = %s\n"
     "FMVAspectRatioSwitch = Off\n"
     "upscale_multiplier = %d\n"
     "VsyncEnable = %s\n"
-    "MaxAnisotropy = 16\n"
+    "MaxAnisotropy = %d\n"
     "filter = 2\n"
     "texture_preloading = 2\n"
     "accurate_blending_unit = 4\n"
@@ -123,7 +128,7 @@ constexpr const char kGameSettingsFormat[] =
     "Renderer = -1\n"
     "linear_present_mode = 1\n"
     "IntegerScaling = false\n"
-    "fxaa = true\n"
+    "fxaa = %s\n"
     "pcrtc_antiblur = true\n"
     "CASMode = 1\n"
     "CASSharpness = 60\n"
@@ -141,6 +146,7 @@ constexpr const char kGameSettingsFormat[] =
     "OsdShowVideoCapture = false\n"
     "OsdShowInputRec = false\n"
     "OsdMessagesPos = 0\n"
+    "%s"
     "%s"
     "\n"
     "[Hotkeys]\n"
@@ -165,11 +171,21 @@ bool write_fixed_file(const char* folder, const char* name, const char* text) {
 }
 
 bool append_text(char* out, size_t cap, size_t* used, const char* text) {
-    size_t length = strlen(text);
-    if (*used + length >= cap) return false;
-    memcpy(out + *used, text, length + 1);
-    *used += length;
-    return true;
+    return append_format(out, cap, used, "%s", text);
+}
+
+// The texture filter: bilinear, anisotropic 16x (the default), FXAA over it.
+// Another stored value keeps the lines written before the choice was read.
+struct TextureFilter {
+    int max_anisotropy;
+    bool fxaa;
+};
+TextureFilter pcsx2_texture_filter(int32_t texture_filtering) {
+    switch (texture_filtering) {
+        case 0: return {0, false};
+        case 1: return {16, false};
+        default: return {16, true};
+    }
 }
 
 // The cheats file for the chosen groups; false when it does not fit.
@@ -286,14 +302,37 @@ int pcsx2_deinterlace_mode(int32_t deinterlace_mode) {
     }
 }
 
-bool format_game_settings(char* out, size_t cap, const LauncherSettings& s, const PatchChoice& choice) {
+bool settings_chosen(const LauncherSettings& s) {
+    const LauncherSettings none = {};
+    return memcmp(&s, &none, sizeof s) != 0;
+}
+
+bool format_game_settings(char* out, size_t cap, const LauncherSettings& s, const PatchChoice& choice,
+                          const RunFacts& facts) {
     char patches[256];
     if (!format_patches_section(patches, sizeof patches, choice)) return false;
+    const bool chosen = settings_chosen(s);
+    char profile_line[64] = "";
+    char chosen_sections[512] = "";
+    TextureFilter filter = pcsx2_texture_filter(-1);
+    if (chosen) {
+        char pad[128];
+        char audio[128];
+        filter = pcsx2_texture_filter(s.texture_filtering);
+        const char* vu = s.recomp_vu_recompiler != 0 ? "true" : "false";
+        if (!format_game_controls(profile_line, sizeof profile_line, pad, sizeof pad, s, facts.pcsx2_maps_a_pad) ||
+            !format_audio_output(audio, sizeof audio, s, facts.output_channels))
+            return false;
+        int n = snprintf(chosen_sections, sizeof chosen_sections,
+                         "\n[EmuCore/CPU/Recompiler]\nEnableVU0 = %s\nEnableVU1 = %s\n%s%s", vu, vu, audio, pad);
+        if (n < 0 || static_cast<size_t>(n) >= sizeof chosen_sections) return false;
+    }
     bool widescreen = s.aspect_ratio == 0 || s.aspect_ratio == 2;
     int n = snprintf(out, cap, kGameSettingsFormat, s.fullscreen != 0 ? "true" : "false",
-                     widescreen ? "true" : "false", pcsx2_aspect_ratio(s.aspect_ratio),
+                     widescreen ? "true" : "false", profile_line, pcsx2_aspect_ratio(s.aspect_ratio),
                      s.render_scale >= 1 ? static_cast<int>(s.render_scale) : 6, s.vsync != 0 ? "true" : "false",
-                     pcsx2_deinterlace_mode(s.deinterlace_mode), patches);
+                     filter.max_anisotropy, pcsx2_deinterlace_mode(s.deinterlace_mode), filter.fxaa ? "true" : "false",
+                     chosen_sections, patches);
     return n > 0 && static_cast<size_t>(n) < cap;
 }
 
@@ -340,20 +379,32 @@ void rewrite_global_ini(const char* user_folder) {
 
 void write_emulator_config(const LaunchRequest* request, const Pcsx2Folders* folders) {
     if (!request || !folders || !folders->data[0]) return;
+    const LauncherSettings& settings = request->settings;
 
     create_folder_path(folders->data);
     create_folder_path(folders->game_settings);
     create_folder_path(folders->patches);
     create_folder_path(folders->cheats);
 
-    PatchChoice choice = choose_patches(request->settings, request->identity);
+    const RunFacts facts = {folders->pcsx2_maps_a_pad, request->output_channels};
+    if (settings_chosen(settings)) {
+        // Written before the per-game file that names it.
+        char profile[2048];
+        if (uses_input_profile(settings, facts.pcsx2_maps_a_pad) &&
+            format_input_profile(profile, sizeof profile, settings)) {
+            create_folder_path(folders->input_profiles);
+            write_fixed_file(folders->input_profiles, kInputProfileFileName, profile);
+        }
+    }
+
+    PatchChoice choice = choose_patches(settings, request->identity);
     write_fixed_file(folders->patches, kPatchFileName, kPatchFileA);
     char cheats[sizeof kPatchFileBTitle + sizeof kPatchFileBWidescreen + sizeof kPatchFileB60Fps +
                 sizeof kPatchFileBProgressive];
     if (format_cheats_file(cheats, sizeof cheats, choice)) write_fixed_file(folders->cheats, kPatchFileName, cheats);
 
-    char text[sizeof kGameSettingsFormat + 512];
-    if (!format_game_settings(text, sizeof text, request->settings, choice) ||
+    char text[sizeof kGameSettingsFormat + 1024];
+    if (!format_game_settings(text, sizeof text, settings, choice, facts) ||
         !write_fixed_file(folders->game_settings, kGameSettingsName, text))
         return;
     // PCSX2 loads <serial>_<CRC>.ini of the disc in the drive; the fixed names

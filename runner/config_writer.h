@@ -1,7 +1,8 @@
 #pragma once
 // Prepares PCSX2's data folder before each game run: the folders, the two
-// patch files, the per-game settings files and the rewrite of selected keys of
-// the emulator's global settings file. Nothing is reported to the caller.
+// patch files, our input profile, the per-game settings files and the rewrite
+// of selected keys of the emulator's global settings file. Nothing is reported
+// to the caller.
 
 #include <cstddef>
 #include <cstdint>
@@ -47,8 +48,21 @@ PatchChoice choose_patches(const LauncherSettings& settings, const DiscIdentity&
 const char* pcsx2_aspect_ratio(int32_t aspect_ratio);
 int pcsx2_deinterlace_mode(int32_t deinterlace_mode);
 
+// False for settings no launcher has filled: all zero, as the first run under
+// --no-launcher gets them. They speak for none of the choices PCSX2 has values
+// of its own for (controls, sound, vector units, filtering), so those lines
+// are left out and PCSX2's own stand.
+bool settings_chosen(const LauncherSettings& settings);
+
+// What the per-game file takes besides the settings.
+struct RunFacts {
+    bool pcsx2_maps_a_pad;  // PCSX2.ini's [Pad1] binds more than keys
+    int output_channels;    // of the default sound device; 0 when not known
+};
+
 // The per-game settings text; false when it does not fit.
-bool format_game_settings(char* out, size_t cap, const LauncherSettings& settings, const PatchChoice& choice);
+bool format_game_settings(char* out, size_t cap, const LauncherSettings& settings, const PatchChoice& choice,
+                          const RunFacts& facts);
 
 struct Pcsx2Folders;
 

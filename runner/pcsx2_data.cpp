@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "host/host.h"
 #include "runner/flatpak.h"
+#include "runner/input_profile.h"
 #include "runner/pcsx2_ini.h"
 
 namespace {
@@ -130,11 +131,15 @@ bool find_pcsx2_folders(const char* executable, Pcsx2Folders* folders) {
         return false;
     char global[kPathCapacity];
     Pcsx2Ini ini;
-    if (join(global, sizeof global, folders->inis, "PCSX2.ini")) load_pcsx2_ini(&ini, global, "Folders");
+    const char* const sections[] = {"Folders", "Pad1", nullptr};
+    if (join(global, sizeof global, folders->inis, "PCSX2.ini")) load_pcsx2_ini(&ini, global, sections);
+    folders->pcsx2_maps_a_pad = pad_section_maps_a_pad(ini);
     return moved_folder(ini, folders->data, "GameSettings", "gamesettings", folders->game_settings,
                         sizeof folders->game_settings) &&
            moved_folder(ini, folders->data, "Patches", "patches", folders->patches, sizeof folders->patches) &&
-           moved_folder(ini, folders->data, "Cheats", "cheats", folders->cheats, sizeof folders->cheats);
+           moved_folder(ini, folders->data, "Cheats", "cheats", folders->cheats, sizeof folders->cheats) &&
+           moved_folder(ini, folders->data, "InputProfiles", "inputprofiles", folders->input_profiles,
+                        sizeof folders->input_profiles);
 }
 
 bool create_folder_path(const char* path) {

@@ -1,7 +1,8 @@
 #pragma once
 // Where a given PCSX2 executable keeps its data, found the way PCSX2 itself
 // finds it: portable files beside the executable, the Flatpak's sandbox, else
-// the platform's folder; then the [Folders] section of its PCSX2.ini.
+// the platform's folder; then the [Folders] section of its PCSX2.ini, read
+// together with the [Pad1] bindings the player may have made there.
 
 #include <cstddef>
 #include <cstdint>
@@ -14,6 +15,8 @@ struct Pcsx2Folders {
     char game_settings[kPathCapacity];  // per-game settings files
     char patches[kPathCapacity];
     char cheats[kPathCapacity];
+    char input_profiles[kPathCapacity];
+    bool pcsx2_maps_a_pad;  // PCSX2.ini's [Pad1] binds more than keys
 };
 
 // PCSX2's data folder for the executable. False when none can be named (no
@@ -21,8 +24,9 @@ struct Pcsx2Folders {
 bool find_pcsx2_data_folder(const char* executable, char* out, size_t cap);
 
 // The data folder and the folders below it that we write to, with the moves of
-// <data>/inis/PCSX2.ini's [Folders] applied. False when the data folder cannot
-// be named or a folder does not fit; nothing is created here.
+// <data>/inis/PCSX2.ini's [Folders] applied, and whether that file maps a pad.
+// False when the data folder cannot be named or a folder does not fit; nothing
+// is created here.
 bool find_pcsx2_folders(const char* executable, Pcsx2Folders* folders);
 
 // Creates a folder and every missing parent. True when it exists afterwards.

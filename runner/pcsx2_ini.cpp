@@ -31,11 +31,17 @@ bool section_header(const char* line, const char* end, char* name, size_t cap) {
     return true;
 }
 
-// The lines of text that SimpleIni would file under section, with their
+bool is_one_of(const char* name, const char* const* sections) {
+    for (; *sections; ++sections)
+        if (text_equals_ignore_case(name, *sections)) return true;
+    return false;
+}
+
+// The lines of text that SimpleIni would file under the sections, with their
 // headers. Multi-line values are off (as PCSX2 sets SimpleIni up), so no
 // value spans a line, and a header is a header wherever it stands. SimpleIni
 // stops at a NUL; so does this.
-size_t keep_section(const char* text, size_t length, const char* section, char* out) {
+size_t keep_sections(const char* text, size_t length, const char* const* sections, char* out) {
     const char* end = text + strnlen(text, length);
     // SimpleIni drops a UTF-8 signature before it reads the first line.
     if (end - text >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0) text += 3;
@@ -46,7 +52,7 @@ size_t keep_section(const char* text, size_t length, const char* section, char* 
         while (stop < end && *stop != '\n' && *stop != '\r') ++stop;
         while (stop < end && (*stop == '\n' || *stop == '\r')) ++stop;
         char name[64];
-        if (section_header(line, stop, name, sizeof name)) inside = text_equals_ignore_case(name, section);
+        if (section_header(line, stop, name, sizeof name)) inside = is_one_of(name, sections);
         if (inside) {
             memcpy(out + kept, line, static_cast<size_t>(stop - line));
             kept += static_cast<size_t>(stop - line);
@@ -58,20 +64,20 @@ size_t keep_section(const char* text, size_t length, const char* section, char* 
 
 }  // namespace
 
-bool load_pcsx2_ini_text(Pcsx2Ini* ini, const char* text, size_t length, const char* only_section) {
+bool load_pcsx2_ini_text(Pcsx2Ini* ini, const char* text, size_t length, const char* const* only_sections) {
     if (!ini) return false;
     ini->ini.Reset();
     if (!text) return false;
-    if (!only_section) return ini->ini.LoadData(text, length) >= 0;
+    if (!only_sections) return ini->ini.LoadData(text, length) >= 0;
     char* kept = static_cast<char*>(malloc(length + 1));
     if (!kept) return false;
-    size_t kept_length = keep_section(text, length, only_section, kept);
+    size_t kept_length = keep_sections(text, length, only_sections, kept);
     bool loaded = ini->ini.LoadData(kept, kept_length) >= 0;
     free(kept);
     return loaded;
 }
 
-bool load_pcsx2_ini(Pcsx2Ini* ini, const char* path, const char* only_section) {
+bool load_pcsx2_ini(Pcsx2Ini* ini, const char* path, const char* const* only_sections) {
     if (!ini) return false;
     ini->ini.Reset();
     // Read through the host, which opens UTF-8 paths on every platform.
@@ -83,7 +89,7 @@ bool load_pcsx2_ini(Pcsx2Ini* ini, const char* path, const char* only_section) {
         char* text = static_cast<char*>(malloc(static_cast<size_t>(size) + 1));
         if (text) {
             size_t got = fread(text, 1, static_cast<size_t>(size), file);
-            loaded = !ferror(file) && load_pcsx2_ini_text(ini, text, got, only_section);
+            loaded = !ferror(file) && load_pcsx2_ini_text(ini, text, got, only_sections);
             free(text);
         }
     }

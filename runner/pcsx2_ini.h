@@ -21,12 +21,13 @@ struct Pcsx2Ini {
 };
 
 // Loads the file; false (and an empty ini) when it cannot be read or parsed.
-// Files above the size PCSX2.ini may have are not loaded. With only_section,
-// just that section's keys are taken in, with the values a whole load gives
-// them: a start wants three keys of a file holding hundreds.
-bool load_pcsx2_ini(Pcsx2Ini* ini, const char* path, const char* only_section = nullptr);
+// Files above the size PCSX2.ini may have are not loaded. With only_sections
+// (a list ended by a null), just those sections' keys are taken in, with the
+// values a whole load gives them: a start wants a few keys of a file holding
+// hundreds.
+bool load_pcsx2_ini(Pcsx2Ini* ini, const char* path, const char* const* only_sections = nullptr);
 // Loads text already in memory.
-bool load_pcsx2_ini_text(Pcsx2Ini* ini, const char* text, size_t length, const char* only_section = nullptr);
+bool load_pcsx2_ini_text(Pcsx2Ini* ini, const char* text, size_t length, const char* const* only_sections = nullptr);
 
 // The value of section/key as PCSX2 reads one (the first of repeated keys),
 // whole or not at all (false when missing or too long).

@@ -15,6 +15,7 @@
 #include "tests/support/win32_text.h"
 #include "runner/config_writer.h"
 #include "runner/pcsx2_data.h"
+#include "settings/settings.h"
 #include "runner/locator.h"
 #include "tests/support/temp_dir.h"
 
@@ -186,7 +187,8 @@ TEST_F(WriterWin32Test, FilesGoToDocumentsWithCrLfAndTheGlobalFileIsReplacedWhol
     write_emulator_config(&request, &folders);
 
     for (const char* name : {"gamesettings\\SLES-80417.ini", "gamesettings\\SLES-80417_5D0C3A7E.ini",
-                             "patches\\5D0C3A7E.pnach", "cheats\\5D0C3A7E.pnach"}) {
+                             "patches\\5D0C3A7E.pnach", "cheats\\5D0C3A7E.pnach",
+                             "inputprofiles\\ZeltorVornhal.ini"}) {
         std::string bytes = read_file((user / name).string());
         ASSERT_FALSE(bytes.empty()) << name;
         EXPECT_EQ(bytes.find('\n'), bytes.find("\r\n") + 1) << name;  // the first break is CR LF
@@ -195,6 +197,9 @@ TEST_F(WriterWin32Test, FilesGoToDocumentsWithCrLfAndTheGlobalFileIsReplacedWhol
     std::string game = read_text_file((user / "gamesettings" / "SLES-80417_5D0C3A7E.ini").string());
     EXPECT_NE(game.find("StartFullscreen = true\n"), std::string::npos);
     EXPECT_NE(game.find("upscale_multiplier = 3\n"), std::string::npos);
+    EXPECT_NE(game.find("InputProfileName = ZeltorVornhal\n"), std::string::npos);
+    EXPECT_NE(read_text_file((user / "inputprofiles" / "ZeltorVornhal.ini").string()).find("Cross = SDL-0/FaceSouth\n"),
+              std::string::npos);
     EXPECT_EQ(read_file((user / "inis" / "PCSX2.ini").string()),
               "[EmuCore]\r\nEnableCheats = true\r\nKeep = me\r\n");
     EXPECT_FALSE(fs::exists(user / "inis" / (std::string("PCSX2.ini") + kReplacementSuffix)));
@@ -206,8 +211,8 @@ TEST_F(WriterWin32Test, FilesGoToDocumentsWithCrLfAndTheGlobalFileIsReplacedWhol
 }
 
 // A PCSX2 unpacked with portable.ini beside it keeps its data there, and its
-// PCSX2.ini's [Folders] may move the per-game files; the Documents folder is
-// not touched.
+// PCSX2.ini's [Folders] may move the per-game files; the input profile goes to
+// the inputprofiles folder beside it; the Documents folder is not touched.
 TEST_F(WriterWin32Test, APortableInstallKeepsItsFilesBesideTheExecutable) {
     fs::create_directories("tools\\pcsx2\\inis");
     write_file("tools\\pcsx2\\pcsx2-qt.exe", "MZ");
@@ -218,11 +223,15 @@ TEST_F(WriterWin32Test, APortableInstallKeepsItsFilesBesideTheExecutable) {
     const fs::path data = fs::current_path() / "tools" / "pcsx2";
     EXPECT_EQ(fs::path(folders.data), data);
     EXPECT_EQ(fs::path(folders.game_settings), data / "per game");
+    EXPECT_EQ(fs::path(folders.input_profiles), data / "inputprofiles");
     LaunchRequest request;
     memset(&request, 0, sizeof request);
+    request.settings = default_settings();
     write_emulator_config(&request, &folders);
     EXPECT_TRUE(fs::exists(data / "per game" / "SLES-80417_5D0C3A7E.ini"));
     EXPECT_TRUE(fs::exists(data / "patches" / "5D0C3A7E.pnach"));
+    const std::string profile = read_text_file((data / "inputprofiles" / "ZeltorVornhal.ini").string());
+    EXPECT_NE(profile.find("Cross = SDL-0/FaceSouth\nCross = Keyboard/K\n"), std::string::npos);
     EXPECT_FALSE(fs::exists(user));
 }
 

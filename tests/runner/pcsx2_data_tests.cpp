@@ -10,8 +10,10 @@
 #include "common/records.h"
 #include "common/text.h"
 #include "runner/config_writer.h"
+#include "runner/input_profile.h"
 #include "runner/pcsx2_data.h"
 #include "runner/pcsx2_ini.h"
+#include "settings/settings.h"
 #include "tests/runner/runner_test_support.h"
 #include "tests/support/temp_dir.h"
 
@@ -169,8 +171,8 @@ std::string section_dump(const Pcsx2Ini& ini, const char* section) {
     return dump;
 }
 
-// Reading only [Folders] must give exactly what a whole load gives it, on
-// the forms a hand-edited file can take.
+// Reading only [Folders] and [Pad1] must give exactly what a whole load gives
+// them, on the forms a hand-edited file can take.
 TEST(Pcsx2IniSection, OnlyTheSectionReadsAsAWholeLoadReadsIt) {
     using namespace std::string_literals;
     const std::string cases[] = {
@@ -184,13 +186,49 @@ TEST(Pcsx2IniSection, OnlyTheSectionReadsAsAWholeLoadReadsIt) {
         "A = before any section\n[Folders]\n = empty key\nkey only\nC =\n",
         "[EmuCore]\nx=1\n\0[Folders]\nA=1\n"s,
         "[Folders]\nGameSettings = games\n[Folders]\nGameSettings = later\n",
+        "[Pad1]\nCross = Keyboard/K\n[Pad2]\nCross = SDL-1/FaceSouth\n[pad1]\nCross = SDL-0/FaceSouth\n",
     };
+    const char* const sections[] = {"Folders", "Pad1", nullptr};
     for (const std::string& text : cases) {
         Pcsx2Ini whole;
         Pcsx2Ini only;
         ASSERT_TRUE(load_pcsx2_ini_text(&whole, text.data(), text.size()));
-        ASSERT_TRUE(load_pcsx2_ini_text(&only, text.data(), text.size(), "Folders"));
+        ASSERT_TRUE(load_pcsx2_ini_text(&only, text.data(), text.size(), sections));
         EXPECT_EQ(section_dump(only, "Folders"), section_dump(whole, "Folders")) << text;
+        EXPECT_EQ(section_dump(only, "Pad1"), section_dump(whole, "Pad1")) << text;
+        EXPECT_EQ(section_dump(only, "Pad2"), "") << text;
+    }
+}
+
+// A pad the player mapped in PCSX2 is any binding of the first pad that is
+// not a key; PCSX2's own map is keys only.
+TEST_F(Pcsx2DataTest, APadMappedInPcsx2IsABindingOfTheFirstPadThatIsNoKey) {
+    struct Case {
+        const char* text;
+        bool maps;
+    };
+    const Case cases[] = {
+        {"[Pad1]\nType = DualShock2\nCross = Keyboard/K\nStart = Keyboard/Return\n", false},
+        {"[Pad1]\nCross = SDL-0/FaceSouth\n", true},
+        {"[pad1]\ncross = XInput-0/A\n", true},
+        {"[Pad1]\nStart = Keyboard/Return\nStart = SDL-0/Start\n", true},
+        {"[Pad1]\nLargeMotor = SDL-0/LargeMotor\n", true},
+        {"[Pad1]\nL2 = Keyboard/1 & SDL-0/+LeftTrigger\n", true},  // a chord with a pad in it
+        {"[Pad1]\nL2 = Keyboard/Shift & Keyboard/1\n", false},
+        {"[Pad1]\nType = DualShock2\nDeadzone = 0.2\nCross =\n", false},
+        {"[Pad2]\nCross = SDL-1/FaceSouth\n[Pad1]\nCross = Keyboard/K\n", false},
+        {"[Hotkeys]\nShutdownVM = SDL-0/Back & SDL-0/Start\n", false},
+    };
+    const std::string ini = root_ + "/PCSX2.ini";
+    EXPECT_FALSE(pcsx2_ini_maps_own_pad(ini.c_str()));  // no file
+    for (const Case& c : cases) {
+        write_file(ini, c.text);
+        EXPECT_EQ(pcsx2_ini_maps_own_pad(ini.c_str()), c.maps) << c.text;
+        // The start reads it with the folders, to the same answer.
+        make(root_ + "/home/.config/PCSX2/inis/PCSX2.ini", c.text);
+        Pcsx2Folders folders;
+        ASSERT_TRUE(find_pcsx2_folders("/usr/bin/pcsx2-qt", &folders));
+        EXPECT_EQ(folders.pcsx2_maps_a_pad, c.maps) << c.text;
     }
 }
 
@@ -227,7 +265,7 @@ protected:
     static LaunchRequest request_for(const char* serial, uint32_t crc) {
         LaunchRequest request;
         memset(&request, 0, sizeof request);
-        request.settings.fps_patch_60 = 1;
+        request.settings = default_settings();
         snprintf(request.identity.serial, sizeof request.identity.serial, "%s", serial);
         request.identity.crc = crc;
         request.identity.known = 1;
@@ -291,8 +329,12 @@ TEST_F(DiscFilesTest, ASecondRunWithTheSameChoicesTouchesNoFile) {
     make(data + "/inis/PCSX2.ini", "[EmuCore]\nEnableCheats=false\nKeep = me\n");
     LaunchRequest request = request_for("SLES-80417", kGameBootCrc);
     write(request);
-    const char* const files[] = {"inis/PCSX2.ini", "patches/5D0C3A7E.pnach", "cheats/5D0C3A7E.pnach",
-                                 "gamesettings/SLES-80417.ini", "gamesettings/SLES-80417_5D0C3A7E.ini"};
+    const char* const files[] = {"inis/PCSX2.ini",
+                                 "patches/5D0C3A7E.pnach",
+                                 "cheats/5D0C3A7E.pnach",
+                                 "gamesettings/SLES-80417.ini",
+                                 "gamesettings/SLES-80417_5D0C3A7E.ini",
+                                 "inputprofiles/ZeltorVornhal.ini"};
     std::vector<Stamp> before;
     for (const char* name : files) before.push_back(stamp_of(data + "/" + name));
 
@@ -306,6 +348,13 @@ TEST_F(DiscFilesTest, ASecondRunWithTheSameChoicesTouchesNoFile) {
     EXPECT_FALSE(same(stamp_of(data + "/gamesettings/SLES-80417_5D0C3A7E.ini"), before[4]));
     EXPECT_TRUE(same(stamp_of(data + "/patches/5D0C3A7E.pnach"), before[1]));
     EXPECT_TRUE(same(stamp_of(data + "/inis/PCSX2.ini"), before[0]));
+    EXPECT_TRUE(same(stamp_of(data + "/inputprofiles/ZeltorVornhal.ini"), before[5]));
+    // Rumble is the profile's alone: the per-game file stays as it is.
+    const Stamp game_file = stamp_of(data + "/gamesettings/SLES-80417_5D0C3A7E.ini");
+    request.settings.rumble_enabled = 0;
+    write(request);
+    EXPECT_FALSE(same(stamp_of(data + "/inputprofiles/ZeltorVornhal.ini"), before[5]));
+    EXPECT_TRUE(same(stamp_of(data + "/gamesettings/SLES-80417_5D0C3A7E.ini"), game_file));
     for (const auto& entry : fs::recursive_directory_iterator(data))
         EXPECT_EQ(entry.path().string().find(kReplacementSuffix), std::string::npos) << entry.path();
 }

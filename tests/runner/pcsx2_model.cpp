@@ -20,6 +20,11 @@
 
 namespace fs = std::filesystem;
 
+const char* const kDualShock2Bindings[28] = {
+    "Up",  "Right", "Down", "Left", "Triangle", "Circle", "Cross",  "Square", "Select", "Start",
+    "L1",  "L2",    "R1",   "R2",   "L3",       "R3",     "Analog", "Pressure", "LUp", "LRight",
+    "LDown", "LLeft", "RUp", "RRight", "RDown", "RLeft", "LargeMotor", "SmallMotor"};
+
 namespace {
 
 constexpr const char kFlatpakExport[] = "net.pcsx2.PCSX2";
@@ -103,7 +108,24 @@ struct Layers {
         long n = strtol(v, &end, 10);
         return *end == '\0' ? static_cast<int>(n) : fallback;
     }
+    double real(const char* section, const char* key, double fallback) const {
+        const char* v = value(section, key);
+        if (!v || !v[0]) return fallback;
+        char* end = nullptr;
+        double n = strtod(v, &end);
+        return *end == '\0' ? n : fallback;
+    }
 };
+
+// Rule: ExpansionMode takes exactly one of its names; anything else is stereo.
+std::string expansion_mode(const Layers& layers) {
+    const char* accepted[] = {"Disabled", "StereoLFE", "Quadraphonic", "QuadraphonicLFE", "Surround51", "Surround71"};
+    const char* v = layers.value("SPU2/Output", "ExpansionMode");
+    if (v)
+        for (const char* a : accepted)
+            if (std::string(v) == a) return a;
+    return "Disabled";
+}
 
 // Rule: enum values must match exactly; anything else gives the default.
 std::string aspect_ratio(const Layers& layers) {
@@ -228,6 +250,53 @@ bool model_pcsx2_run(const std::vector<std::string>& argv, const std::string& se
     }
     layers.layers.push_back(&global);
 
+    // Rule: the input profile is named by the per-game file only, and is a
+    // file in the InputProfiles folder of PCSX2.ini; a missing one is ignored.
+    // Once loaded it is a layer between the per-game file and PCSX2.ini.
+    CSimpleIniA profile(true, true);
+    bool profile_active = false;
+    if (!out->game_settings_file.empty()) {
+        const char* name = game.GetValue("EmuCore", "InputProfileName", nullptr);
+        fs::path candidate = folder("InputProfiles", "inputprofiles") / (std::string(name ? name : "") + ".ini");
+        if (name && name[0] && load(&profile, candidate)) {
+            profile_active = true;
+            out->input_profile = candidate.string();
+            layers.layers.insert(layers.layers.begin() + 1, &profile);
+        }
+    }
+
+    // Rule: while a profile is active the pad bindings come from it alone;
+    // without one, the first layer that binds a key gives all its bindings.
+    Layers bindings_from = profile_active ? Layers{{&profile}} : layers;
+    for (const char* key : kDualShock2Bindings) {
+        std::vector<std::string> bound = bindings_from.list("Pad1", key);
+        if (!bound.empty()) out->pad_bindings[key] = bound;
+    }
+    // Rule: the pad's other keys and the input sources are read through every layer.
+    out->pad_type = layers.value("Pad1", "Type") ? layers.value("Pad1", "Type") : "DualShock2";
+    out->deadzone = layers.real("Pad1", "Deadzone", 0.0);
+    out->large_motor_scale = layers.real("Pad1", "LargeMotorScale", 1.0);
+    out->small_motor_scale = layers.real("Pad1", "SmallMotorScale", 1.0);
+    out->sdl_enhanced_mode = layers.boolean("InputSources", "SDLControllerEnhancedMode", true);
+    // Rule: hotkeys come from the per-game file and PCSX2.ini, unless the
+    // profile asks for its own.
+    Layers hotkeys_from = layers;
+    if (profile_active && profile.GetBoolValue("Pad", "UseProfileHotkeyBindings", false))
+        hotkeys_from = Layers{{&profile}};
+    else if (profile_active)
+        hotkeys_from.layers.erase(hotkeys_from.layers.begin() + 1);
+
+    // Rule: the sound, the vector units' recompilers and the texture filter
+    // are read per game too.
+    out->standard_volume = layers.integer("SPU2/Output", "StandardVolume", 100);
+    out->output_volume = layers.integer("SPU2/Output", "OutputVolume", 100);
+    out->expansion_mode = expansion_mode(layers);
+    out->vu0_recompiler = layers.boolean("EmuCore/CPU/Recompiler", "EnableVU0", true);
+    out->vu1_recompiler = layers.boolean("EmuCore/CPU/Recompiler", "EnableVU1", true);
+    out->filter = layers.integer("EmuCore/GS", "filter", 2);
+    out->max_anisotropy = layers.integer("EmuCore/GS", "MaxAnisotropy", 0);
+    out->fxaa = layers.boolean("EmuCore/GS", "fxaa", false);
+
     // Rule: StartFullscreen is read from PCSX2.ini only.
     Layers global_only{{&global}};
     out->fullscreen = screen >= 0 ? screen == 1 : global_only.boolean("UI", "StartFullscreen", false);
@@ -238,7 +307,8 @@ bool model_pcsx2_run(const std::vector<std::string>& argv, const std::string& se
     out->vsync = layers.boolean("EmuCore/GS", "VsyncEnable", false);
     out->widescreen_patches = layers.boolean("EmuCore", "EnableWideScreenPatches", false);
     out->inhibit_screensaver = layers.boolean("EmuCore", "InhibitScreensaver", true);
-    out->shutdown_bindings = layers.list("Hotkeys", "ShutdownVM");
+    out->shutdown_bindings = hotkeys_from.list("Hotkeys", "ShutdownVM");
+    out->pause_menu_bindings = hotkeys_from.list("Hotkeys", "OpenPauseMenu");
 
     const bool cheats = layers.boolean("EmuCore", "EnableCheats", false);
     apply_folder(folder("Patches", "patches"), serial, crc_text, true, layers.list("Patches", "Enable"),

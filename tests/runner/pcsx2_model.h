@@ -7,6 +7,7 @@
 // test can ask what PCSX2 would really run with.
 
 #include <cstdint>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -24,7 +25,31 @@ struct Pcsx2Effective {
     bool inhibit_screensaver = false;  // EmuCore InhibitScreensaver
     std::set<std::string> patch_writes;  // "EE,<address>,<value>" of every applied patch line
     std::vector<std::string> shutdown_bindings;  // [Hotkeys] ShutdownVM, one per binding
+    std::vector<std::string> pause_menu_bindings;  // [Hotkeys] OpenPauseMenu
+
+    // Controls of the first pad.
+    std::string input_profile;  // the profile file it loads; "" when none
+    std::string pad_type;
+    std::map<std::string, std::vector<std::string>> pad_bindings;  // every bound [Pad1] key, with its bindings
+    double deadzone = 0.0;
+    double large_motor_scale = 1.0;
+    double small_motor_scale = 1.0;
+    bool sdl_enhanced_mode = true;
+
+    // Sound: the volume as builds since October 2025 and those before read it.
+    int standard_volume = 100;
+    int output_volume = 100;
+    std::string expansion_mode;
+
+    bool vu0_recompiler = true;
+    bool vu1_recompiler = true;
+    int filter = 2;
+    int max_anisotropy = 0;
+    bool fxaa = false;
 };
+
+// The binding keys of a DualShock 2, as PCSX2 names them.
+extern const char* const kDualShock2Bindings[28];
 
 // What PCSX2 started with argv (argv[0] the executable as started), with the
 // current environment (HOME, XDG_CONFIG_HOME), would run the disc of this

@@ -1,5 +1,6 @@
 // What the player chooses is what PCSX2 runs: for every kind of install and
-// every combination of the choices that reach PCSX2, a real game run (the
+// every combination of the picture choices, and for each controls, sound, CPU
+// and filter choice alone over the launcher's defaults, a real game run (the
 // runner, the real files, the stand-in emulator as the started process), then
 // the model of PCSX2's reading rules asked what it would run with.
 
@@ -8,6 +9,7 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
@@ -15,6 +17,7 @@
 
 #include "common/records.h"
 #include "runner/runner.h"
+#include "settings/settings.h"
 #include "tests/runner/pcsx2_model.h"
 #include "tests/runner/runner_test_support.h"
 #include "tests/support/temp_dir.h"
@@ -141,7 +144,8 @@ std::string describe(const Choice& c) {
            std::to_string(c.deinterlace) + ", full screen " + std::to_string(c.fullscreen);
 }
 
-class WhatPcsx2RunsTest : public TempDirTest, public ::testing::WithParamInterface<Install> {
+// A machine of its own below the test's folder, the stand-in emulator as what is started.
+class GameRunTest : public TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
@@ -163,6 +167,8 @@ protected:
     ScopedEnv env_;
     DialogStandIn dialogs_;
 };
+
+class WhatPcsx2RunsTest : public GameRunTest, public ::testing::WithParamInterface<Install> {};
 
 TEST_P(WhatPcsx2RunsTest, EveryChoiceReachesPcsx2) {
     const Install& install = GetParam();
@@ -228,5 +234,187 @@ TEST_P(WhatPcsx2RunsTest, EveryChoiceReachesPcsx2) {
 
 INSTANTIATE_TEST_SUITE_P(Installs, WhatPcsx2RunsTest, ::testing::ValuesIn(kInstalls),
                          [](const ::testing::TestParamInfo<Install>& info) { return info.param.name; });
+
+// ---- Controls, sound, vector units, filter ---------------------------------
+
+// PCSX2.ini as PCSX2 leaves it after its set-up with every default: a BIOS,
+// its keyboard map on the first pad, its own hotkeys and sound.
+const char kFreshPcsx2Head[] =
+    "[UI]\nSettingsVersion = 1\nSetupWizardIncomplete = false\n"
+    "[Filenames]\nBIOS = ps2-bios.bin\n"
+    "[InputSources]\nKeyboard = true\nMouse = true\nSDL = true\nSDLControllerEnhancedMode = false\n"
+    "[SPU2/Output]\nBackend = Cubeb\nStandardVolume = 100\nExpansionMode = Disabled\n"
+    "[Hotkeys]\nOpenPauseMenu = Keyboard/Escape\nToggleFullscreen = Keyboard/Alt & Keyboard/Return\n"
+    "[Pad1]\nType = DualShock2\nDeadzone = 0\nAxisScale = 1.33\nLargeMotorScale = 1\nSmallMotorScale = 1\n";
+const char kKeyboardMap[] =
+    "Up = Keyboard/Up\nRight = Keyboard/Right\nDown = Keyboard/Down\nLeft = Keyboard/Left\n"
+    "Triangle = Keyboard/I\nCircle = Keyboard/L\nCross = Keyboard/K\nSquare = Keyboard/J\n"
+    "Select = Keyboard/Backspace\nStart = Keyboard/Return\nL1 = Keyboard/Q\nL2 = Keyboard/1\nR1 = Keyboard/E\n"
+    "R2 = Keyboard/3\nL3 = Keyboard/2\nR3 = Keyboard/4\nLUp = Keyboard/W\nLRight = Keyboard/D\nLDown = Keyboard/S\n"
+    "LLeft = Keyboard/A\nRUp = Keyboard/T\nRRight = Keyboard/H\nRDown = Keyboard/G\nRLeft = Keyboard/F\n";
+// A pad the player mapped in PCSX2, keys kept for a few buttons.
+const char kPlayersPadMap[] =
+    "Cross = SDL-0/FaceSouth\nCircle = SDL-0/FaceEast\nStart = SDL-0/Start\nStart = Keyboard/Return\n"
+    "LUp = SDL-0/-LeftY\nLargeMotor = SDL-0/LargeMotor\n";
+const std::map<std::string, std::vector<std::string>> kPlayersBindings = {
+    {"Cross", {"SDL-0/FaceSouth"}}, {"Circle", {"SDL-0/FaceEast"}}, {"Start", {"SDL-0/Start", "Keyboard/Return"}},
+    {"LUp", {"SDL-0/-LeftY"}},      {"LargeMotor", {"SDL-0/LargeMotor"}},
+};
+
+// Which bindings the first pad ends up with.
+enum class Bound { PadAndKeys, KeysOnly, PlayersOwn };
+
+struct Expected {
+    bool profile = true;
+    Bound bound = Bound::PadAndKeys;
+    bool motors_bound = true;
+    double deadzone = 0.10;
+    double motor_scale = 1.0;
+    bool enhanced_mode = false;  // PCSX2.ini's, unless the profile says otherwise
+    int volume = 100;
+    std::string expansion = "Disabled";  // no device told of its channels
+    bool vu = true;
+    int max_anisotropy = 16;
+    bool fxaa = false;
+};
+
+struct SettingCase {
+    const char* name;
+    std::function<void(LaunchRequest&)> choose;
+    // What changes from the defaults' run (the player's own bindings where
+    // PCSX2.ini maps a pad, else our profile with the pad and the keys).
+    std::function<void(Expected&)> expect;
+};
+
+void PrintTo(const SettingCase& c, std::ostream* os) { *os << c.name; }
+
+// A profile names a device outright; automatic keeps a pad the player mapped.
+void profile_of(Expected& e, Bound bound) {
+    e.profile = true;
+    e.bound = bound;
+}
+
+const SettingCase kSettingCases[] = {
+    {"Defaults", [](LaunchRequest&) {}, [](Expected&) {}},
+    {"PlayStationPad", [](LaunchRequest& r) { r.settings.controller_type = 1; },
+     [](Expected& e) { profile_of(e, Bound::PadAndKeys), e.enhanced_mode = true; }},
+    {"XboxPad", [](LaunchRequest& r) { r.settings.controller_type = 2; },
+     [](Expected& e) { profile_of(e, Bound::PadAndKeys); }},
+    {"KeyboardAndMouse", [](LaunchRequest& r) { r.settings.controller_type = 3; },
+     [](Expected& e) { profile_of(e, Bound::KeysOnly), e.motors_bound = false; }},
+    {"UnknownControllerIsAutomatic", [](LaunchRequest& r) { r.settings.controller_type = 9; }, [](Expected&) {}},
+    {"NoDeadzone", [](LaunchRequest& r) { r.settings.deadzone_pct = 0; }, [](Expected& e) { e.deadzone = 0.0; }},
+    {"WidestDeadzone", [](LaunchRequest& r) { r.settings.deadzone_pct = 30; }, [](Expected& e) { e.deadzone = 0.30; }},
+    {"DeadzoneAboveTheRange", [](LaunchRequest& r) { r.settings.deadzone_pct = 75; },
+     [](Expected& e) { e.deadzone = 0.30; }},
+    {"DeadzoneBelowTheRange", [](LaunchRequest& r) { r.settings.deadzone_pct = -4; },
+     [](Expected& e) { e.deadzone = 0.0; }},
+    // Rumble off: no motor of ours bound, and both scales at 0 (for a map of the player's too).
+    {"RumbleOff", [](LaunchRequest& r) { r.settings.rumble_enabled = 0; },
+     [](Expected& e) { e.motor_scale = 0.0, e.motors_bound = false; }},
+    {"Quieter", [](LaunchRequest& r) { r.settings.volume_master = 35; }, [](Expected& e) { e.volume = 35; }},
+    {"VolumeAboveTheRange", [](LaunchRequest& r) { r.settings.volume_master = 180; },
+     [](Expected& e) { e.volume = 100; }},
+    {"VolumeBelowTheRange", [](LaunchRequest& r) { r.settings.volume_master = -20; },
+     [](Expected& e) { e.volume = 0; }},
+    // The launcher tells of the default sound device's channels: surround
+    // upmixes to 5.1 only where six or more carry it.
+    {"SurroundOnSixChannels", [](LaunchRequest& r) { r.output_channels = 6; },
+     [](Expected& e) { e.expansion = "Surround51"; }},
+    {"SurroundOnStereoSpeakers", [](LaunchRequest& r) { r.output_channels = 2; }, [](Expected&) {}},
+    {"StereoOnSixChannels", [](LaunchRequest& r) { r.settings.audio_surround = 0, r.output_channels = 6; },
+     [](Expected&) {}},
+    {"VectorUnitsInterpreted", [](LaunchRequest& r) { r.settings.recomp_vu_recompiler = 0; },
+     [](Expected& e) { e.vu = false; }},
+    {"Bilinear", [](LaunchRequest& r) { r.settings.texture_filtering = 0; },
+     [](Expected& e) { e.max_anisotropy = 0; }},
+    {"Fxaa", [](LaunchRequest& r) { r.settings.texture_filtering = 2; }, [](Expected& e) { e.fxaa = true; }},
+    {"UnknownFilter", [](LaunchRequest& r) { r.settings.texture_filtering = 8; }, [](Expected& e) { e.fxaa = true; }},
+};
+
+class SettingReachesPcsx2Test : public GameRunTest, public ::testing::WithParamInterface<SettingCase> {};
+
+TEST_P(SettingReachesPcsx2Test, AloneOverTheDefaults) {
+    const SettingCase& c = GetParam();
+    link_emulator(root_ + "/bin/pcsx2-qt");
+    env_.unset("XDG_CONFIG_HOME");
+    const std::string data = root_ + "/home/.config/PCSX2";
+    fs::create_directories(data + "/bios");
+    write_file(data + "/bios/ps2-bios.bin", std::string(4096, 'B'));
+
+    for (bool pad_mapped : {false, true}) {
+        SCOPED_TRACE(pad_mapped ? "PCSX2.ini maps a pad" : "PCSX2's own keyboard map");
+        global_ini(data, std::string(kFreshPcsx2Head) + (pad_mapped ? kPlayersPadMap : kKeyboardMap));
+        fs::remove_all(data + "/inputprofiles");
+        fs::remove(root_ + "/record.txt");
+
+        LaunchRequest request;
+        memset(&request, 0, sizeof request);
+        request.settings = default_settings();
+        c.choose(request);
+        snprintf(request.iso_path, sizeof request.iso_path, "game.iso");
+        snprintf(request.identity.serial, sizeof request.identity.serial, "%s", kGameSerial);
+        request.identity.crc = kGameBootCrc;
+        request.identity.known = 1;
+        ASSERT_EQ(run_game(&request), 1);
+
+        Pcsx2Effective run;
+        std::string why;
+        ASSERT_TRUE(model_pcsx2_run(record_values(read_record(root_ + "/record.txt"), "arg"), kGameSerial,
+                                    kGameBootCrc, &run, &why))
+            << why;
+        Expected e;
+        if (pad_mapped) e.profile = false, e.bound = Bound::PlayersOwn;
+        c.expect(e);
+
+        EXPECT_EQ(run.input_profile, e.profile ? data + "/inputprofiles/ZeltorVornhal.ini" : "");
+        EXPECT_EQ(run.pad_type, "DualShock2");
+        auto bindings = [&](const char* key) {
+            auto found = run.pad_bindings.find(key);
+            return found == run.pad_bindings.end() ? std::vector<std::string>() : found->second;
+        };
+        const std::vector<std::string> motor = {"SDL-0/LargeMotor"};
+        switch (e.bound) {
+            case Bound::PadAndKeys:
+                EXPECT_EQ(bindings("Cross"), (std::vector<std::string>{"SDL-0/FaceSouth", "Keyboard/K"}));
+                EXPECT_EQ(bindings("LUp"), (std::vector<std::string>{"SDL-0/-LeftY", "Keyboard/W"}));
+                EXPECT_EQ(bindings("Analog"), (std::vector<std::string>{"SDL-0/Guide"}));
+                EXPECT_EQ(bindings("LargeMotor"), e.motors_bound ? motor : std::vector<std::string>());
+                EXPECT_EQ(run.pad_bindings.size(), e.motors_bound ? 27u : 25u);
+                break;
+            case Bound::KeysOnly:
+                EXPECT_EQ(bindings("Cross"), (std::vector<std::string>{"Keyboard/K"}));
+                EXPECT_EQ(bindings("Analog"), std::vector<std::string>());
+                EXPECT_EQ(bindings("LargeMotor"), std::vector<std::string>());
+                EXPECT_EQ(run.pad_bindings.size(), 24u);
+                break;
+            case Bound::PlayersOwn:
+                EXPECT_EQ(run.pad_bindings, kPlayersBindings);
+                break;
+        }
+        EXPECT_DOUBLE_EQ(run.deadzone, e.deadzone);
+        EXPECT_DOUBLE_EQ(run.large_motor_scale, e.motor_scale);
+        EXPECT_DOUBLE_EQ(run.small_motor_scale, e.motor_scale);
+        EXPECT_EQ(run.sdl_enhanced_mode, e.enhanced_mode);
+        // The hotkeys stay ours, whoever binds the pad: Escape and Back + Start leave the game.
+        EXPECT_EQ(run.shutdown_bindings, (std::vector<std::string>{"Keyboard/Escape", "SDL-0/Back & SDL-0/Start"}));
+        EXPECT_EQ(run.pause_menu_bindings, (std::vector<std::string>{"Keyboard/F10"}));
+
+        EXPECT_EQ(run.standard_volume, e.volume);
+        EXPECT_EQ(run.output_volume, e.volume);
+        EXPECT_EQ(run.expansion_mode, e.expansion);
+        EXPECT_EQ(run.vu0_recompiler, e.vu);
+        EXPECT_EQ(run.vu1_recompiler, e.vu);
+        EXPECT_EQ(run.filter, 2);
+        EXPECT_EQ(run.max_anisotropy, e.max_anisotropy);
+        EXPECT_EQ(run.fxaa, e.fxaa);
+        // The choices of the picture are untouched by these.
+        EXPECT_EQ(run.aspect_ratio, "16:9");
+        EXPECT_EQ(run.upscale_multiplier, 6);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Settings, SettingReachesPcsx2Test, ::testing::ValuesIn(kSettingCases),
+                         [](const ::testing::TestParamInfo<SettingCase>& info) { return info.param.name; });
 
 }  // namespace
