@@ -9,6 +9,10 @@ set(ZELTOR_FONT_LICENSE "/usr/share/doc/fonts-lato/copyright" CACHE FILEPATH "Li
 find_library(ZELTOR_OGG_LIBRARY ogg REQUIRED)
 target_link_libraries(zeltor_flac INTERFACE ${ZELTOR_OGG_LIBRARY})
 
+# No symbol newer than glibc 2.35 (see the file).
+target_sources(zeltor PRIVATE ${PROJECT_SOURCE_DIR}/app/glibc_floor.cpp)
+target_link_libraries(zeltor PRIVATE zeltor_options)
+
 # The stand-in emulator the package test plays a round with, linked as the program is.
 if(NOT TARGET fake_emulator)
     add_executable(fake_emulator ${PROJECT_SOURCE_DIR}/tests/runner/fake_emulator.cpp)
