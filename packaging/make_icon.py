@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
-"""Draws the program's icon, packaging/zeltor.png: the launcher's play mark in
-its accent green on its dark blue, in a rounded square with a green edge.
-Run by hand when the look changes; the PNG is kept in the repository.
+"""Draws the program's icon, packaging/zeltor.png: the two green stripes the
+launcher draws in its right panel's corner, in their colours, on the window's
+dark blue in a rounded square. Run by hand when the look changes; the PNG is
+kept in the repository.
 
 Usage: make_icon.py OUT.png [SIZE]
 """
@@ -9,53 +10,64 @@ import struct
 import sys
 import zlib
 
-GREEN = (0, 230, 118)
-BACKGROUND = (10, 15, 27)
+BACKGROUND = (10, 15, 27)  # ImGuiCol_WindowBg
+# The stripes as the right panel draws them (x from its anchor, y down, in
+# unscaled pixels), each with its colour; both at alpha 0xf0.
+STRIPES = [
+    (((24, 0), (48, 0), (12, 60), (-12, 60)), (0, 230, 118)),
+    (((60, 0), (84, 0), (48, 60), (24, 60)), (0, 200, 83)),
+]
+ALPHA = 0xF0 / 255
 
 
-def coverage(size, x, y, samples=4):
-    """Per-sample inside tests: (in rounded square, in edge band, in triangle)."""
-    s = size
-    radius, edge = 0.2 * s, 0.045 * s
-    h = 0.25 * s
-    cx, cy = 0.5 * s + 0.06 * s, 0.5 * s
-    # The play triangle of the launcher's button, pointing right.
-    a, b, c = (cx - 0.7 * h * 1.3, cy - h * 1.3), (cx - 0.7 * h * 1.3, cy + h * 1.3), (cx + h * 1.3, cy)
-    inside = band = tri = 0
-    for i in range(samples):
-        for j in range(samples):
-            px, py = x + (i + 0.5) / samples, y + (j + 0.5) / samples
-            # Distance outside the rounded square, negative inside.
-            qx = max(abs(px - s / 2) - (s / 2 - radius), 0.0)
-            qy = max(abs(py - s / 2) - (s / 2 - radius), 0.0)
-            inner = min(max(abs(px - s / 2) - (s / 2 - radius), abs(py - s / 2) - (s / 2 - radius)), 0.0)
-            d = (qx * qx + qy * qy) ** 0.5 + inner - radius
-            if d <= 0:
-                inside += 1
-                if d > -edge:
-                    band += 1
-
-            def side(p, q):
-                return (q[0] - p[0]) * (py - p[1]) - (q[1] - p[1]) * (px - p[0])
-
-            if side(a, b) <= 0 and side(b, c) <= 0 and side(c, a) <= 0:
-                tri += 1
-    n = samples * samples
-    return inside / n, band / n, tri / n
+def inside_quad(quad, x, y):
+    sign = 0
+    for i in range(4):
+        (ax, ay), (bx, by) = quad[i], quad[(i + 1) % 4]
+        cross = (bx - ax) * (y - ay) - (by - ay) * (x - ax)
+        if cross != 0:
+            if sign == 0:
+                sign = 1 if cross > 0 else -1
+            elif (cross > 0) != (sign > 0):
+                return False
+    return True
 
 
 def main():
     out = sys.argv[1]
     size = int(sys.argv[2]) if len(sys.argv) > 2 else 256
+    samples = 4
+    radius = 0.2 * size
+    # The mark spans 96 x 60; fit it into three quarters of the width, centred.
+    scale = 0.75 * size / 96
+    ox, oy = (size - 96 * scale) / 2 + 12 * scale, (size - 60 * scale) / 2
+    quads = [([(ox + px * scale, oy + py * scale) for px, py in quad], colour) for quad, colour in STRIPES]
+
     rows = []
     for y in range(size):
         row = bytearray(b"\x00")
         for x in range(size):
-            inside, band, tri = coverage(size, x, y)
-            green = min(band + tri, 1.0)
-            colour = [BACKGROUND[k] * (1 - green / max(inside, 1e-9)) + GREEN[k] * green / max(inside, 1e-9)
-                      if inside else 0 for k in range(3)]
-            row += bytes(int(round(v)) for v in colour) + bytes([int(round(255 * inside))])
+            rgb = [0.0, 0.0, 0.0]
+            covered = 0
+            for i in range(samples):
+                for j in range(samples):
+                    px, py = x + (i + 0.5) / samples, y + (j + 0.5) / samples
+                    qx = max(abs(px - size / 2) - (size / 2 - radius), 0.0)
+                    qy = max(abs(py - size / 2) - (size / 2 - radius), 0.0)
+                    if qx * qx + qy * qy > radius * radius:
+                        continue
+                    covered += 1
+                    colour = BACKGROUND
+                    for quad, stripe in quads:
+                        if inside_quad(quad, px, py):
+                            colour = tuple(b + (s - b) * ALPHA for b, s in zip(BACKGROUND, stripe))
+                    for k in range(3):
+                        rgb[k] += colour[k]
+            if covered:
+                row += bytes(int(round(v / covered)) for v in rgb)
+            else:
+                row += b"\x00\x00\x00"
+            row.append(int(round(255 * covered / (samples * samples))))
         rows.append(bytes(row))
 
     def chunk(kind, body):
