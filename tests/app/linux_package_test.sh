@@ -129,23 +129,33 @@ wait_file() {
     return 1
 }
 
+# Waits until the launcher's window shows and has drawn itself, its colours
+# and texts on the screen, and gives it the keyboard; its screen goes to SHOT.
+wait_launcher() {
+    local window
+    window=$(wait_window "$launcher_title") || return 1
+    for _ in $(seq 20); do
+        xdotool windowactivate --sync "$window" >/dev/null 2>&1
+        xwd -root -silent >"$work/shot.xwd" && python3 "$here/screenshot_check.py" "$work/shot.xwd" "$1" >/dev/null &&
+            return 0
+        sleep 1
+    done
+    python3 "$here/screenshot_check.py" "$work/shot.xwd" "$1"
+    return 1
+}
+
 # Plays one round in the launcher whose program writes its exit code to
 # $work/$1 and its log to $2, then quits it with Escape.
 play_round_and_quit() {
     local code_file=$work/$1 log=$2
-    local window
-    window=$(wait_window "$launcher_title") || fail "no launcher window"
-    xdotool windowactivate --sync "$window" >/dev/null 2>&1
-    sleep 2
+    wait_launcher "$work/before.png" || fail "no launcher drawn (stdout: $(cat "$work/stdout.txt" 2>/dev/null))"
     xdotool key Return
     for _ in $(seq 300); do
         grep -qF "$back_line" "$log" 2>/dev/null && break
         sleep 0.1
     done
     grep -qF "$back_line" "$log" || fail "the game round did not come back to the launcher"
-    window=$(wait_window "$launcher_title") || fail "the launcher did not come back"
-    xdotool windowactivate --sync "$window" >/dev/null 2>&1
-    sleep 2
+    wait_launcher "$work/after.png" || fail "the launcher did not come back"
     xdotool key Escape
     wait_file "$code_file" || fail "the program did not end after Escape"
     [ "$(cat "$code_file")" = 0 ] || fail "exit code $(cat "$code_file")"
@@ -195,15 +205,16 @@ check_minimal_debian() {
     grep -qx resolved <<<"$setup" || fail "ldd did not run in the minimal system"
 
     # Started from its own folder.
-    local env="FAKE_EMULATOR_RECORD=/tmp/record.txt FAKE_EMULATOR_WINDOW_MS=300 FAKE_EMULATOR_LIFETIME_MS=1500"
+    local env="FAKE_EMULATOR_RECORD=/tmp/record.txt FAKE_EMULATOR_WINDOW_MS=300 FAKE_EMULATOR_LINGER_MS=500"
+    env="$env FAKE_EMULATOR_LIFETIME_MS=15000 FAKE_EMULATOR_EXIT_CODE=3"
     in_minimal sh -c "cd /tmp/zeltor && env $env ./zeltor >/tmp/stdout.txt 2>&1; echo \$? >/tmp/code-folder" &
-    local window
-    window=$(wait_window "$launcher_title") || fail "no launcher window (stdout: $(cat "$work/stdout.txt"))"
-    sleep 3
-    xwd -root -silent >"$work/shot.xwd" || fail "xwd"
-    python3 "$here/screenshot_check.py" "$work/shot.xwd" "$shot" || fail "the launcher's colours and texts (see $shot)"
+    wait_launcher "$shot" || fail "the launcher's colours and texts (see $shot; stdout: $(cat "$work/stdout.txt"))"
     play_round_and_quit code-folder "$work/zeltor/zeltor_debug.log"
     grep -q '^mapped=' "$work/record.txt" || fail "the stand-in emulator showed no window"
+    grep -qxF "renamed_to=Zeltor: Vornhal (PC Standalone Edition)" "$work/record.txt" ||
+        fail "the emulator's window was not renamed"
+    grep -qF "Sesion de Zeltor finalizada. Exit code: 3" "$work/zeltor/zeltor_debug.log" ||
+        fail "the emulator's exit code is not in the log"
     grep -qxF "arg=/tmp/zeltor/Zeltor.iso" "$work/record.txt" || fail "the emulator did not get the image"
     grep -qxF "cwd=/tmp/zeltor" "$work/record.txt" || fail "$(grep ^cwd= "$work/record.txt")"
     [ -s "$work/zeltor/settings.toml" ] || fail "settings.toml is not beside the program"
