@@ -19,6 +19,7 @@ tarball=$(realpath "$2")
 fake=$(realpath "$3")
 shot=$4
 here=$(cd "$(dirname "$0")" && pwd)
+source "$here/../support/wine_window.sh"
 launcher_title="Zeltor: Vornhal - PS2 Native PC Recomp Launcher"
 quit_line="Lanzador cerrado por el usuario (Salir)."
 back_line="Regresando a la pantalla principal desde el juego..."
@@ -109,16 +110,6 @@ in_minimal() {
             mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix" &&
             exec chroot --userspec=65534:65534 "$root" env -i HOME=/tmp/home PATH=/usr/bin:/bin \
                 DISPLAY="$DISPLAY" "$@"' sh "$root" "$work" "$@"
-}
-
-wait_window() {
-    local id=""
-    for _ in $(seq 300); do
-        id=$(xdotool search --name "$1" 2>/dev/null | head -n 1)
-        [ -n "$id" ] && echo "$id" && return 0
-        sleep 0.1
-    done
-    return 1
 }
 
 wait_file() {
