@@ -4,10 +4,12 @@
 # scripts/package; needs setup.sh and windows.sh (for the SDL2 source) first.
 
 # SDL2 is built with the back ends Debian's own build links directly
-# (Wayland with libdecor, PipeWire, PulseAudio, ALSA), all loaded at run time.
+# (Wayland with libdecor, PipeWire, PulseAudio, ALSA), all loaded at run time,
+# from its source package (dpkg-dev). The package's test takes screenshots
+# (x11-apps, python3) besides the test packages of setup.sh.
 ZELTOR_LINUX_PACKAGES=(libpipewire-0.3-dev libdecor-0-dev libwayland-dev libxkbcommon-dev libpulse-dev
     libasound2-dev libxcursor-dev libxi-dev libxrandr-dev libxss-dev libxfixes-dev libxext-dev libegl-dev
-    debootstrap desktop-file-utils binutils)
+    dpkg-dev debootstrap desktop-file-utils binutils x11-apps python3)
 # What a plain desktop has: Mesa's OpenGL, the X11 client libraries, ALSA.
 ZELTOR_MINIMAL_PACKAGES=(libgl1 libegl1 libgl1-mesa-dri libx11-6 libxext6 libxcursor1 libxi6 libxfixes3 libxrandr2
     libxss1 libxkbcommon0 libasound2)
