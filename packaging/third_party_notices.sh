@@ -13,9 +13,9 @@ rule=$(printf '%.0s-' $(seq 78))
     echo "Third-party notices: $program"
     echo "$rule"
     echo
-    echo "$program contains the following components, each under its own licence."
-    echo "Each entry below holds the copyright and licence text of the Debian package"
-    echo "the component was built from or taken from."
+    echo "This program contains the components listed here, each under its own"
+    echo "licence. Each entry below holds the copyright and licence text of the"
+    echo "Debian package the component was built from or taken from."
     echo
     n=0
     for entry in "$@"; do
