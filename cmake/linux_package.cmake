@@ -54,5 +54,7 @@ foreach(_check contents linking minimal_debian)
     add_test(NAME linux_package.${_check}
              COMMAND bash ${PROJECT_SOURCE_DIR}/tests/app/linux_package_test.sh ${_check} ${_tarball}
                      $<TARGET_FILE:fake_emulator> ${CMAKE_BINARY_DIR}/launcher-minimal-debian.png)
-    set_tests_properties(linux_package.${_check} PROPERTIES TIMEOUT 180)
+    set_tests_properties(linux_package.${_check} PROPERTIES TIMEOUT 120)
 endforeach()
+# Two launcher starts, each with a game round, on a software renderer.
+set_tests_properties(linux_package.minimal_debian PROPERTIES TIMEOUT 300)
