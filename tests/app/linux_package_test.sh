@@ -5,7 +5,8 @@
 #                   read-me and third-party notices; the installer's entry
 #                   passes desktop-file-validate
 #   linking         the program needs only glibc, OpenGL, libX11 and libxcb
-#                   (readelf NEEDED) and no glibc newer than 2.35
+#                   (readelf NEEDED) and no glibc newer than 2.35; SDL's X11,
+#                   Wayland and audio back ends load theirs at run time
 #   minimal_debian  in the minimal Debian of $ZELTOR_MINIMAL_DEBIAN (as root,
 #                   in a mount namespace) under a private Xvfb: every library
 #                   resolves, the launcher draws, a game round with the
@@ -86,6 +87,15 @@ check_linking() {
     grep -qvE "$allowed" <<<"$needed" && fail "needs more than a desktop has: $(grep -vE "$allowed" <<<"$needed" | tr '\n' ' ')"
     readelf -l "$program" | grep -qF '[Requesting program interpreter: /lib64/ld-linux-x86-64.so.2]' ||
         fail "not the usual program interpreter"
+
+    # SDL's back ends are in, each loading its libraries when the system has them.
+    local names library
+    names=$(strings -a "$program" | grep -E '^lib[A-Za-z0-9_.+-]+\.so(\.[0-9]+)*$' | sort -u)
+    for library in libX11.so.6 libXext.so.6 libXcursor.so.1 libXi.so.6 libXfixes.so.3 libXrandr.so.2 libXss.so.1 \
+        libxkbcommon.so.0 libwayland-client.so.0 libwayland-egl.so.1 libwayland-cursor.so.0 libdecor-0.so.0 \
+        libasound.so.2 libpulse-simple.so.0 libpipewire-0.3.so.0; do
+        grep -qxF "$library" <<<"$names" || fail "SDL does not load $library at run time"
+    done
 
     # Symbol versions: glibc 2.35 at most; the C++ runtime and libgcc are linked in.
     local versions newest
