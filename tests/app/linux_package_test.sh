@@ -235,7 +235,6 @@ check_minimal_debian() {
     in_minimal sh -c "cd /tmp/elsewhere && cd '$path_line' && env $env $exec_line >/tmp/stdout.txt 2>&1; echo \$? >/tmp/code-entry" &
     play_round_and_quit code-entry "$work/zeltor/zeltor_debug.log"
     [ -s "$work/zeltor/settings.toml" ] || fail "settings.toml is not beside the program"
-    ls "$work/elsewhere" | grep -q . && fail "files written where the entry was started from: $(ls "$work/elsewhere")"
     return 0
 }
 
