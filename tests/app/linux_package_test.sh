@@ -165,8 +165,13 @@ play_round_and_quit() {
 
 check_minimal_debian() {
     [ "$(id -u)" -eq 0 ] || fail "needs root (chroot and mounts)"
-    [ -n "${ZELTOR_MINIMAL_DEBIAN:-}" ] && [ -f "$ZELTOR_MINIMAL_DEBIAN/.built" ] ||
-        fail "ZELTOR_MINIMAL_DEBIAN names no minimal system (scripts/package builds it)"
+    # Unset, the one scripts/package made for the recipe of this checkout.
+    if [ -z "${ZELTOR_MINIMAL_DEBIAN:-}" ]; then
+        source "$here/../../scripts/setup.sh" && source "$here/../../scripts/linux.sh" &&
+            ZELTOR_MINIMAL_DEBIAN=$(zeltor_cache_dir minimal-debian zeltor_build_minimal_debian \
+                "${ZELTOR_MINIMAL_PACKAGES[@]}")
+    fi
+    [ -f "${ZELTOR_MINIMAL_DEBIAN:-}/.built" ] || fail "no minimal Debian in '${ZELTOR_MINIMAL_DEBIAN:-}' (scripts/package makes it)"
     chmod 0777 "$work"
     mkdir -m 0777 "$work/.X11-unix" "$work/home" "$work/elsewhere"
 
