@@ -1,5 +1,6 @@
-# zeltor-windows-x64.zip: the program, its fonts with their licence, and a
-# read-me for players. The .exe is linked statically and needs no DLLs.
+# zeltor-windows-x64.zip: the program, its fonts with their licence, a read-me
+# for players and the third-party notices. The .exe is linked statically and
+# needs no DLLs.
 set(ZELTOR_FONT_DIR "/usr/share/fonts/truetype/lato" CACHE PATH "Folder holding Lato-Bold.ttf and Lato-Regular.ttf")
 set(ZELTOR_FONT_LICENSE "/usr/share/doc/fonts-lato/copyright" CACHE FILEPATH "Licence text of the Lato fonts")
 
@@ -14,8 +15,16 @@ add_custom_command(OUTPUT ${_zip}
     COMMAND ${CMAKE_COMMAND} -E copy ${ZELTOR_FONT_LICENSE} ${_stage}/assets/fonts/OFL.txt
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/README.txt ${_stage}/README.txt
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/assets/img/README.txt ${_stage}/assets/img/README.txt
+    COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/third_party_notices.sh ${_stage}/THIRD-PARTY-NOTICES.txt
+            "zeltor.exe (Windows, x86-64)"
+            "SDL2=libsdl2-2.0-0" "Dear ImGui=libimgui-dev" "stb (in Dear ImGui)=libstb-dev"
+            "SimpleIni=libsimpleini-dev" "zlib=libz-mingw-w64-dev" "LZ4=liblz4-1" "xz (liblzma)=liblzma5"
+            "Zstandard=libzstd1" "FLAC=libflac12" "Lato fonts=fonts-lato"
+            "GCC runtime (libstdc++, libgcc)=gcc-mingw-w64-base" "MinGW-w64 runtime=mingw-w64-x86-64-dev"
+            "winpthreads=mingw-w64-x86-64-dev"
     COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/package ${CMAKE_COMMAND} -E tar cf ${_zip} --format=zip zeltor
     DEPENDS zeltor ${PROJECT_SOURCE_DIR}/packaging/README.txt ${PROJECT_SOURCE_DIR}/assets/img/README.txt
+            ${PROJECT_SOURCE_DIR}/packaging/third_party_notices.sh
     COMMENT "Packing zeltor-windows-x64.zip"
     VERBATIM)
 add_custom_target(windows_package ALL DEPENDS ${_zip})

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Reads an X window dump (xwd, 24/32-bit TrueColor), writes it as PNG and
-checks colours the launcher's theme fixes. Exit status 0 when they are there.
+checks colours the launcher's theme fixes and that its texts are drawn in its
+own fonts. Exit status 0 when they are there.
 
 Usage: screenshot_check.py DUMP.xwd OUT.png
 """
@@ -42,6 +43,17 @@ def write_png(path, width, height, rows):
         out.write(chunk(b"IEND", b""))
 
 
+def tallest_text_run(width, height, rows):
+    best = run = 0
+    for y in range(height // 8):
+        if any(r >= 200 and g >= 200 and b >= 200 for (r, g, b) in rows[y][width * 3 // 10:]):
+            run += 1
+            best = max(best, run)
+        else:
+            run = 0
+    return best
+
+
 def main():
     width, height, rows = read_xwd(sys.argv[1])
     write_png(sys.argv[2], width, height, rows)
@@ -61,6 +73,10 @@ def main():
         "banner gradient corner": any(
             abs(r - 10) <= 3 and abs(g - 20) <= 3 and abs(b - 38) <= 3 for (r, g, b) in
             (rows[y][x] for y in range(8, 14) for x in range(8, 14))),
+        # The title in the launcher's own bold font, 32 pixels high or more,
+        # rather than Dear ImGui's 13-pixel default: the tallest run of rows
+        # holding light text at the top of the right panel.
+        "texts in the launcher's fonts": tallest_text_run(width, height, rows) >= 15,
     }
     for name, ok in checks.items():
         print(f"{'ok' if ok else 'MISSING'}: {name}")

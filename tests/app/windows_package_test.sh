@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The player's package: unpacked into a fresh folder, zeltor.exe starts under
 # Wine with nothing else beside it, shows the launcher full screen with its
-# fonts, and Escape quits with exit code 0.
+# fonts, and Escape quits with exit code 0. The third-party notices name every
+# component linked in.
 # Needs DISPLAY and WINEPREFIX set, as scripts/test does for the Windows suites.
 # A screenshot of the launcher under Wine is kept as SHOT (PNG) and checked
 # for colours the theme fixes.
@@ -23,8 +24,13 @@ trap 'rm -rf "$work"' EXIT
 unzip -q "$zip" -d "$work" || fail "unzip"
 cd "$work/zeltor" || fail "no zeltor folder in the package"
 for f in zeltor.exe README.txt assets/fonts/LatoLatin-Bold.ttf assets/fonts/LatoLatin-Regular.ttf \
-    assets/fonts/OFL.txt; do
+    assets/fonts/OFL.txt THIRD-PARTY-NOTICES.txt; do
     [ -s "$f" ] || fail "missing $f"
+done
+# One notice per component linked into the .exe.
+for component in "SDL2" "Dear ImGui" "stb (in Dear ImGui)" "SimpleIni" "zlib" "LZ4" "xz (liblzma)" "Zstandard" "FLAC" \
+    "Lato fonts" "GCC runtime (libstdc++, libgcc)" "MinGW-w64 runtime" "winpthreads"; do
+    grep -qF -- "$component (Debian package " THIRD-PARTY-NOTICES.txt || fail "no notice for $component"
 done
 # Statically linked: no DLL of the compiler's runtime may be needed.
 deps=$(x86_64-w64-mingw32-objdump -p zeltor.exe | sed -n 's/.*DLL Name: //p' | tr 'A-Z' 'a-z')

@@ -1,5 +1,5 @@
-# Shared steps of the shell tests that drive zeltor.exe under Wine through its
-# X windows. Sourced, not run.
+# Shared steps of the shell tests that drive the program through its X windows
+# (zeltor.exe under Wine, the Linux package). Sourced, not run.
 
 # Prints the id of the first window whose name matches TITLE, waiting up to
 # 30 s; returns 1 when none shows.

@@ -1,0 +1,60 @@
+# zeltor-linux-x64.tar.gz: the program with SDL2, the codecs, Dear ImGui, stb
+# and the C++ runtime linked in, its fonts with their licence, an icon, the
+# desktop entry's installer, the players' read-me and the third-party notices.
+# Its tests (preset linux) check what it needs and run it in a minimal Debian.
+set(ZELTOR_FONT_DIR "/usr/share/fonts/truetype/lato" CACHE PATH "Folder holding Lato-Bold.ttf and Lato-Regular.ttf")
+set(ZELTOR_FONT_LICENSE "/usr/share/doc/fonts-lato/copyright" CACHE FILEPATH "Licence text of the Lato fonts")
+
+# Debian's libFLAC reads Ogg FLAC too; its static library needs libogg's.
+find_library(ZELTOR_OGG_LIBRARY ogg REQUIRED)
+target_link_libraries(zeltor_flac INTERFACE ${ZELTOR_OGG_LIBRARY})
+
+# No symbol newer than glibc 2.35 (see the file).
+target_sources(zeltor PRIVATE ${PROJECT_SOURCE_DIR}/app/glibc_floor.cpp)
+target_link_libraries(zeltor PRIVATE zeltor_options)
+
+# The stand-in emulator the package test plays a round with, linked as the program is.
+if(NOT TARGET fake_emulator)
+    add_executable(fake_emulator ${PROJECT_SOURCE_DIR}/tests/runner/fake_emulator.cpp)
+    target_link_libraries(fake_emulator PRIVATE zeltor_options X11::X11)
+endif()
+
+set(_stage ${CMAKE_BINARY_DIR}/package/zeltor)
+set(_tarball ${CMAKE_BINARY_DIR}/zeltor-linux-x64.tar.gz)
+set(_notices ${CMAKE_BINARY_DIR}/package/THIRD-PARTY-NOTICES.txt)
+add_custom_command(OUTPUT ${_tarball}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/package ${_tarball}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${_stage}/assets/fonts ${_stage}/assets/img
+    COMMAND ${CMAKE_STRIP} -o ${_stage}/zeltor $<TARGET_FILE:zeltor>
+    COMMAND ${CMAKE_COMMAND} -E copy ${ZELTOR_FONT_DIR}/Lato-Bold.ttf ${_stage}/assets/fonts/LatoLatin-Bold.ttf
+    COMMAND ${CMAKE_COMMAND} -E copy ${ZELTOR_FONT_DIR}/Lato-Regular.ttf ${_stage}/assets/fonts/LatoLatin-Regular.ttf
+    COMMAND ${CMAKE_COMMAND} -E copy ${ZELTOR_FONT_LICENSE} ${_stage}/assets/fonts/OFL.txt
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/assets/img/README.txt ${_stage}/assets/img/README.txt
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/zeltor.png ${_stage}/zeltor.png
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/install-desktop-entry.sh
+            ${_stage}/install-desktop-entry.sh
+    COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/README-linux.txt ${_stage}/README.txt
+    COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/third_party_notices.sh ${_stage}/THIRD-PARTY-NOTICES.txt
+            "zeltor (Linux, x86-64)"
+            "SDL2=libsdl2-2.0-0" "Dear ImGui=libimgui-dev" "stb=libstb-dev" "SimpleIni=libsimpleini-dev"
+            "zlib=zlib1g" "LZ4=liblz4-1" "xz (liblzma)=liblzma5" "Zstandard=libzstd1" "FLAC=libflac12"
+            "libogg=libogg0" "Lato fonts=fonts-lato" "GCC runtime (libstdc++, libgcc)=libstdc++6"
+    COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/package ${CMAKE_COMMAND} -E tar czf ${_tarball} zeltor
+    DEPENDS zeltor ${PROJECT_SOURCE_DIR}/packaging/README-linux.txt ${PROJECT_SOURCE_DIR}/packaging/zeltor.png
+            ${PROJECT_SOURCE_DIR}/packaging/install-desktop-entry.sh ${PROJECT_SOURCE_DIR}/packaging/third_party_notices.sh
+            ${PROJECT_SOURCE_DIR}/assets/img/README.txt
+    COMMENT "Packing zeltor-linux-x64.tar.gz"
+    VERBATIM)
+add_custom_target(linux_package ALL DEPENDS ${_tarball})
+
+# The package's tests: its contents, what the program needs from the system,
+# and a run in a minimal Debian (ZELTOR_MINIMAL_DEBIAN, made by scripts/linux.sh).
+enable_testing()
+foreach(_check contents linking minimal_debian)
+    add_test(NAME linux_package.${_check}
+             COMMAND bash ${PROJECT_SOURCE_DIR}/tests/app/linux_package_test.sh ${_check} ${_tarball}
+                     $<TARGET_FILE:fake_emulator> ${CMAKE_BINARY_DIR}/launcher-minimal-debian.png)
+    set_tests_properties(linux_package.${_check} PROPERTIES TIMEOUT 120)
+endforeach()
+# Two launcher starts, each with a game round, on a software renderer.
+set_tests_properties(linux_package.minimal_debian PROPERTIES TIMEOUT 300)
