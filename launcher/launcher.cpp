@@ -14,6 +14,7 @@
 #include "common/text.h"
 #include "launcher/imgui_backends.h"
 #include "launcher/launcher_state.h"
+#include "runner/renderer_check.h"
 #include "settings/settings.h"
 
 namespace {
@@ -326,12 +327,20 @@ void run_frame_loop(LauncherState& state) {
         if (settle > 0) --settle;
         draw_frame(state);
         pace_swap(&last_swap, interval);
+        if (!state.readyChecked) {
+            // Once the window shows something: looking at the drivers takes
+            // about a tenth of a second, which the first frame does not wait for.
+            state.renderers = machine_renderer_support();
+            check_pcsx2_for_play(state);
+            settle = kSettleFrames;
+        }
     }
 }
 
 void hand_back(const LauncherState& state, char* path, size_t capacity, LaunchRequest* request) {
     if (request != nullptr) {
         request->settings = state.settings;
+        request->renderers = state.renderers;
         memset(request->iso_path, 0, sizeof request->iso_path);
         copy_text(request->iso_path, sizeof request->iso_path, state.imagePath);
     }

@@ -6,6 +6,7 @@
 
 #include "host/file_replace.h"
 #include "runner/pcsx2_data.h"
+#include "runner/renderer_check.h"
 #include "host/host.h"
 #include "common/log.h"
 #include "common/text.h"
@@ -86,7 +87,7 @@ constexpr const char kPatchFileBProgressive[] =
     "patch=1,EE,001BEEE4,word,24130001\n";
 
 // Filled with: StartFullscreen, EnableWideScreenPatches, AspectRatio,
-// upscale_multiplier, VsyncEnable, deinterlace_mode, the [Patches] section.
+// upscale_multiplier, VsyncEnable, deinterlace_mode, Renderer, the [Patches] section.
 // StartFullscreen is read from PCSX2.ini only (the command line decides), and
 // [UI] InhibitScreensaver and OsdShowMessages are no keys PCSX2 reads here:
 // those lines stay for whoever reads the file, the keys that work follow them.
@@ -120,7 +121,7 @@ constexpr const char kGameSettingsFormat[] =
     "accurate_blending_unit = 4\n"
     "hw_mipmap = true\n"
     "deinterlace_mode = %d\n"
-    "Renderer = -1\n"
+    "Renderer = %d\n"
     "linear_present_mode = 1\n"
     "IntegerScaling = false\n"
     "fxaa = true\n"
@@ -286,14 +287,15 @@ int pcsx2_deinterlace_mode(int32_t deinterlace_mode) {
     }
 }
 
-bool format_game_settings(char* out, size_t cap, const LauncherSettings& s, const PatchChoice& choice) {
+bool format_game_settings(char* out, size_t cap, const LauncherSettings& s, const PatchChoice& choice,
+                          int renderer) {
     char patches[256];
     if (!format_patches_section(patches, sizeof patches, choice)) return false;
     bool widescreen = s.aspect_ratio == 0 || s.aspect_ratio == 2;
     int n = snprintf(out, cap, kGameSettingsFormat, s.fullscreen != 0 ? "true" : "false",
                      widescreen ? "true" : "false", pcsx2_aspect_ratio(s.aspect_ratio),
                      s.render_scale >= 1 ? static_cast<int>(s.render_scale) : 6, s.vsync != 0 ? "true" : "false",
-                     pcsx2_deinterlace_mode(s.deinterlace_mode), patches);
+                     pcsx2_deinterlace_mode(s.deinterlace_mode), renderer, patches);
     return n > 0 && static_cast<size_t>(n) < cap;
 }
 
@@ -353,7 +355,9 @@ void write_emulator_config(const LaunchRequest* request, const Pcsx2Folders* fol
     if (format_cheats_file(cheats, sizeof cheats, choice)) write_fixed_file(folders->cheats, kPatchFileName, cheats);
 
     char text[sizeof kGameSettingsFormat + 512];
-    if (!format_game_settings(text, sizeof text, request->settings, choice) ||
+    const RendererChoice renderer =
+        choose_renderer(request->settings.recomp_backend, request->renderers, kRendererPlatform);
+    if (!format_game_settings(text, sizeof text, request->settings, choice, renderer.renderer) ||
         !write_fixed_file(folders->game_settings, kGameSettingsName, text))
         return;
     // PCSX2 loads <serial>_<CRC>.ini of the disc in the drive; the fixed names

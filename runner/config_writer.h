@@ -47,13 +47,16 @@ PatchChoice choose_patches(const LauncherSettings& settings, const DiscIdentity&
 const char* pcsx2_aspect_ratio(int32_t aspect_ratio);
 int pcsx2_deinterlace_mode(int32_t deinterlace_mode);
 
-// The per-game settings text; false when it does not fit.
-bool format_game_settings(char* out, size_t cap, const LauncherSettings& settings, const PatchChoice& choice);
+// The per-game settings text, with renderer as [EmuCore/GS] Renderer; false
+// when it does not fit.
+bool format_game_settings(char* out, size_t cap, const LauncherSettings& settings, const PatchChoice& choice,
+                          int renderer);
 
 struct Pcsx2Folders;
 
 // Writes everything for the request into PCSX2's folders; silently skips what
-// cannot be written. A file that already holds what would be written is left
+// cannot be written. The renderer is chosen from the request's renderers (an
+// unchecked machine gets PCSX2's automatic choice). A file that already holds what would be written is left
 // untouched.
 void write_emulator_config(const LaunchRequest* request, const Pcsx2Folders* folders);
 
