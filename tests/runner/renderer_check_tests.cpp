@@ -174,6 +174,15 @@ TEST(MachineRenderers, TheFirstVulkanDeviceAsTheLoaderReportsIt) {
         EXPECT_EQ(choose_renderer(0, machine, kRendererPlatform).renderer, A);
         return;
     }
+    if (getenv("VK_ICD_FILENAMES") && strstr(getenv("VK_ICD_FILENAMES"), "fake_vulkan_icd")) {
+        // Our own driver's graphics card: Vulkan is written as chosen.
+        ASSERT_TRUE(found);
+        EXPECT_STREQ(device.name, "Zeltor Test Graphics Card");
+        EXPECT_EQ(device.device_type, 2u);
+        EXPECT_EQ(device.vendor_id, kNvidia);
+        EXPECT_EQ(choose_renderer(0, machine, kRendererPlatform).renderer, VK);
+        return;
+    }
     // The test machines have Mesa's Vulkan drivers and no graphics card: the
     // only device is llvmpipe, which PCSX2 would not take by itself.
     ASSERT_TRUE(found) << "no Vulkan device: are libvulkan1 and mesa-vulkan-drivers installed?";
