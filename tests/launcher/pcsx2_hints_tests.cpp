@@ -229,6 +229,8 @@ const TipCase kTips[] = {
     {"VulkanEntry", 4, "##backend", 0, nullptr},
 };
 
+void PrintTo(const TipCase& c, std::ostream* os) { *os << c.name; }
+
 class LauncherTipsBase : public LauncherFrameTest {
 protected:
     // Opens the tab and points at the widget, or opens its list and points
