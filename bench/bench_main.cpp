@@ -28,6 +28,7 @@
 #include "disc/disc.h"
 #include "disc/disc_identity.h"
 #include "disc/disc_reader.h"
+#include "runner/renderer_check.h"
 #include "runner/config_writer.h"
 #include "runner/pcsx2_data.h"
 #include "runner/locator.h"
@@ -201,10 +202,17 @@ void BM_PlayToEmulatorStart(benchmark::State& state) {
     LaunchRequest request;
     memset(&request, 0, sizeof request);
     snprintf(request.iso_path, sizeof request.iso_path, "small.iso");
+    // The launcher looked at the drivers once, after its first frame.
+    request.renderers = machine_renderer_support();
     for (auto _ : state) {
         auto start = std::chrono::steady_clock::now();
         char executable[kPathCapacity];
         locate_emulator(executable, sizeof executable);
+        const RendererChoice renderer =
+            choose_renderer(request.settings.recomp_backend, request.renderers, kRendererPlatform);
+        char fallback[kLogMessageCapacity];
+        benchmark::DoNotOptimize(
+            renderer_fallback_text(renderer, request.renderers, kRendererPlatform, fallback, sizeof fallback));
         Pcsx2Folders folders;
         if (find_pcsx2_folders(executable, &folders)) write_emulator_config(&request, &folders);
         char image[kPathCapacity];

@@ -184,6 +184,10 @@ TEST(Pcsx2IniSection, OnlyTheSectionReadsAsAWholeLoadReadsIt) {
         "A = before any section\n[Folders]\n = empty key\nkey only\nC =\n",
         "[EmuCore]\nx=1\n\0[Folders]\nA=1\n"s,
         "[Folders]\nGameSettings = games\n[Folders]\nGameSettings = later\n",
+        // SimpleIni lets line breaks stand between "[" and the name.
+        "[\r\nFolders]\r\nBios = moved\r\n",
+        "[Folders]\nA = 1\n[\n  Other ]\nA = 2\n",
+        "\n\ntXos?[p\xfep\t\r[\nzardIncomplete = f\n[\rFolders]\r\n\nBios = \rr\nBios = \rre = faletes",
     };
     for (const std::string& text : cases) {
         Pcsx2Ini whole;
