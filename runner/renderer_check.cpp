@@ -87,41 +87,38 @@ bool renderer_fallback_text(const RendererChoice& choice, const RendererSupport&
                             RendererPlatform platform, char* out, size_t cap) {
     if (!out || cap == 0) return false;
     out[0] = '\0';
-    const char* instead = automatic_choice_name(support, platform);
+    char why[sizeof support.vulkan.name + 128];
     switch (choice.fallback) {
         case RendererFallback::None:
         case RendererFallback::NotChecked:
             return false;
         case RendererFallback::NoVulkanDevice:
-            format_text(out, cap,
-                        "[!] Aviso: Vulkan no está disponible en este equipo (ningún controlador gráfico "
-                        "ofrece un dispositivo Vulkan): PCSX2 usará %s.",
-                        instead);
+            format_text(why, sizeof why,
+                        "Vulkan no está disponible en este equipo (ningún controlador gráfico ofrece un "
+                        "dispositivo Vulkan)");
             break;
         case RendererFallback::SoftwareVulkan:
-            format_text(out, cap,
-                        "[!] Aviso: El dispositivo Vulkan de este equipo (%s) dibuja por software, sin "
-                        "tarjeta gráfica: PCSX2 usará %s.",
-                        support.vulkan.name, instead);
+            format_text(why, sizeof why,
+                        "El dispositivo Vulkan de este equipo (%s) dibuja por software, sin tarjeta gráfica",
+                        support.vulkan.name);
             break;
         case RendererFallback::OldIntelVulkan:
-            format_text(out, cap,
-                        "[!] Aviso: El controlador Vulkan de Linux para esta gráfica Intel (%s) está "
-                        "incompleto: PCSX2 usará %s.",
-                        support.vulkan.name, instead);
+            format_text(why, sizeof why,
+                        "El controlador Vulkan de Linux para esta gráfica Intel (%s) está incompleto",
+                        support.vulkan.name);
             break;
         case RendererFallback::NoDirect3D12:
-            format_text(out, cap,
-                        "[!] Aviso: Direct3D 12 no está disponible en este equipo: PCSX2 usará %s.", instead);
+            format_text(why, sizeof why, "Direct3D 12 no está disponible en este equipo");
             break;
         case RendererFallback::Direct3D12OnLinux:
-            format_text(out, cap, "[!] Aviso: Direct3D 12 solo existe en Windows: PCSX2 usará %s.", instead);
+            format_text(why, sizeof why, "Direct3D 12 solo existe en Windows");
             break;
         case RendererFallback::UnknownBackend:
-            format_text(out, cap, "[!] Aviso: Backend gráfico desconocido: PCSX2 usará %s.", instead);
+            format_text(why, sizeof why, "Backend gráfico desconocido");
             break;
     }
-    return out[0] != '\0';
+    format_text(out, cap, "[!] Aviso: %s: PCSX2 usará %s.", why, automatic_choice_name(support, platform));
+    return true;
 }
 
 const RendererSupport& machine_renderer_support() {
