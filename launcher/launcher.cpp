@@ -327,9 +327,10 @@ void run_frame_loop(LauncherState& state) {
         if (settle > 0) --settle;
         draw_frame(state);
         pace_swap(&last_swap, interval);
-        if (!state.readyChecked) {
-            // Once the window shows something: looking at the drivers takes
-            // about a tenth of a second, which the first frame does not wait for.
+        if (!state.readyChecked && settle == 0) {
+            // Once the window shows its settled first frames: looking at the
+            // drivers takes about a tenth of a second (seconds under Wine),
+            // which neither the first frame nor the window's settling waits for.
             state.renderers = machine_renderer_support();
             check_pcsx2_for_play(state);
             settle = kSettleFrames;
