@@ -5,7 +5,7 @@
 
 namespace {
 
-// Values and layouts from the Vulkan specification (vulkan_core.h).
+// Values and layouts as Vulkan's own header (vulkan_core.h) gives them.
 constexpr int32_t kStructureApplicationInfo = 0;
 constexpr int32_t kStructureInstanceCreateInfo = 1;
 constexpr int32_t kStructurePhysicalDeviceProperties2 = 1000059001;
