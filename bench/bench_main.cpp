@@ -29,6 +29,7 @@
 #include "disc/disc.h"
 #include "disc/disc_identity.h"
 #include "disc/disc_reader.h"
+#include "runner/renderer_check.h"
 #include "runner/config_writer.h"
 #include "runner/pcsx2_data.h"
 #include "runner/locator.h"
@@ -205,6 +206,8 @@ void play_to_emulator_start(benchmark::State& state, bool first_play) {
     memset(&request, 0, sizeof request);
     request.settings = default_settings();
     snprintf(request.iso_path, sizeof request.iso_path, "small.iso");
+    // The launcher looked at the drivers once, after its first frame.
+    request.renderers = machine_renderer_support();
     for (auto _ : state) {
         if (first_play &&
             system("rm -rf config/PCSX2/gamesettings config/PCSX2/patches config/PCSX2/cheats "
@@ -213,6 +216,11 @@ void play_to_emulator_start(benchmark::State& state, bool first_play) {
         auto start = std::chrono::steady_clock::now();
         char executable[kPathCapacity];
         locate_emulator(executable, sizeof executable);
+        const RendererChoice renderer =
+            choose_renderer(request.settings.recomp_backend, request.renderers, kRendererPlatform);
+        char fallback[kLogMessageCapacity];
+        benchmark::DoNotOptimize(
+            renderer_fallback_text(renderer, request.renderers, kRendererPlatform, fallback, sizeof fallback));
         Pcsx2Folders folders;
         if (find_pcsx2_folders(executable, &folders)) write_emulator_config(&request, &folders);
         char image[kPathCapacity];

@@ -44,6 +44,24 @@ struct DiscIdentity {
 constexpr uint32_t kGameBootCrc = 0x5D0C3A7Eu;
 constexpr const char* kGameSerial = "SLES-80417";
 
+// The first device the Vulkan loader reports, as far as PCSX2's automatic
+// choice of renderer looks at it.
+struct VulkanDeviceFacts {
+    char name[256];
+    uint32_t vendor_id;
+    uint32_t device_type;  // VkPhysicalDeviceType: 4 is the CPU (a software driver)
+    uint32_t driver_id;    // VkDriverId; 0 when the driver does not tell
+};
+
+// What this machine's graphics drivers offer PCSX2's renderers. Looking costs
+// about a tenth of a second, so it is done once per process.
+struct RendererSupport {
+    uint8_t checked;       // 0: not looked at yet
+    uint8_t vulkan_found;  // the Vulkan loader reported a device: vulkan is its first
+    uint8_t direct3d12;    // a Direct3D 12 device can be made on the default adapter
+    VulkanDeviceFacts vulkan;
+};
+
 struct LaunchRequest {
     LauncherSettings settings;
     char iso_path[kIsoPathCapacity];
@@ -51,6 +69,7 @@ struct LaunchRequest {
     // Channels of the system's default sound device when Play was pressed, as
     // the launcher's SDL tells them; 0 when not known or not asked.
     int32_t output_channels;
+    RendererSupport renderers;  // checked 0: the runner looks for itself
 };
 
 struct DiscInfo {

@@ -2,7 +2,10 @@
 // once more must change nothing, and no temporary file may be left. The same
 // contents as the [Folders] and [Pad1] PCSX2 reads: every folder named must
 // fit, and reading those sections alone must give what a whole load gives
-// them, the answer to whether a pad is mapped included.
+// them, the answer to whether a pad is mapped included. And as read for
+// whether PCSX2 is ready ([UI] SettingsVersion and SetupWizardIncomplete,
+// [Filenames] BIOS, [Folders] Bios): every text terminated and fitting, the
+// answers consistent, the file left as it was.
 
 #include <sys/stat.h>
 
@@ -15,12 +18,16 @@
 #include "runner/input_profile.h"
 #include "runner/pcsx2_data.h"
 #include "runner/pcsx2_ini.h"
+#include "runner/pcsx2_ready.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_enter_private_folder();
     mkdir("user", 0755);
     mkdir("user/inis", 0755);
     mkdir("user/pcsx2-qt", 0755);
+    mkdir("user/bios", 0755);
+    // A BIOS the input may name, in the default folder.
+    fuzz_write_file("user/bios/scph39001.bin", reinterpret_cast<const uint8_t*>("BIOS"), 4);
     // Portable: the data folder is "user", as for the rewrite.
     fuzz_write_file("user/portable.ini", reinterpret_cast<const uint8_t*>(""), 0);
     return 0;
@@ -63,6 +70,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_check(pad_section_maps_a_pad(whole) == pad_section_maps_a_pad(only), "[Pad1] alone reads as in a whole load");
     fuzz_check(!found || folders.pcsx2_maps_a_pad == pad_section_maps_a_pad(whole),
                "the start's answer is the whole file's");
+
+    Pcsx2Readiness ready;
+    read_pcsx2_readiness("user/pcsx2-qt", &ready);
+    fuzz_check(ready.found && ready.settings_file, "found with its PCSX2.ini");
+    fuzz_check(memchr(ready.bios, '\0', sizeof ready.bios) && memchr(ready.bios_folder, '\0', sizeof ready.bios_folder) &&
+                   memchr(ready.executable, '\0', sizeof ready.executable),
+               "texts terminated");
+    fuzz_check(!ready.bios_present || (ready.bios_named && ready.bios[0] && ready.bios_folder[0]),
+               "a present BIOS is named and has a folder");
+    ReadinessWarnings warnings;
+    pcsx2_readiness_warnings(ready, &warnings);
+    fuzz_check(warnings.count >= 0 && warnings.count <= kReadinessWarningMax, "warning count");
+    for (int i = 0; i < warnings.count; ++i)
+        fuzz_check(memchr(warnings.lines[i], '\0', kReadinessWarningCapacity) && warnings.lines[i][0],
+                   "warning lines terminated and not empty");
+    fuzz_check((warnings.count == 0) == (ready.settings_version && ready.setup_finished && ready.bios_present),
+               "warned exactly when something is missing");
+    size_t unread_size = 0;
+    unsigned char* unread = fuzz_read_file(ini, &unread_size);
+    fuzz_check(unread != nullptr && unread_size == size && (size == 0 || memcmp(unread, data, size) == 0),
+               "reading leaves the file as it was");
+    free(unread);
 
     rewrite_global_ini("user");
     size_t once_size = 0;

@@ -209,5 +209,11 @@ int main(int argc, char** argv) {
     ok = ok && put("pcsx2_ini", "crlf_nul", std::string("EnableCheats = false\r\n\0hw_mipmap = false\r\n", 42));
     ok = ok && put("pcsx2_ini", "no_newline", "MaxAnisotropy = 0");
     ok = ok && put("pcsx2_ini", "only_breaks", "\n\r\n\r\r\n");
+    ok = ok && put("pcsx2_ini", "ready",
+                   "[UI]\r\nSettingsVersion = 1\r\nSetupWizardIncomplete = false\r\n[Folders]\r\nBios = bios\r\n"
+                   "[Filenames]\r\nBIOS = scph39001.bin\r\n");
+    ok = ok && put("pcsx2_ini", "not_ready",
+                   "[UI]\nSettingsVersion = 01\nSetupWizardIncomplete = TRUE\n[Folders]\nBios = /nonexistent/bios\n"
+                   "[Filenames]\nBIOS = scph39001.bin\n");
     return ok ? 0 : 1;
 }

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "common/records.h"  // VulkanDeviceFacts
+
 // ---- Time, files, folders -------------------------------------------------
 
 struct HostTime {
@@ -169,3 +171,14 @@ bool host_start_window_watch(uint32_t process_id, int poll_ms, HostWindow (*chan
 // Tells the watch to stop and returns once its thread has ended, so changed is
 // never called again. Harmless on a watch that is not running.
 void host_stop_window_watch(HostWindowWatch* watch);
+
+// ---- Graphics drivers -----------------------------------------------------------
+
+// The first device the Vulkan loader (libvulkan.so.1, vulkan-1.dll; loaded for
+// the call, never linked) reports. False without a loader, an instance or a
+// device.
+bool host_first_vulkan_device(VulkanDeviceFacts* device);
+
+// Whether d3d12.dll loads and makes a device on the default adapter at feature
+// level 11_0. False where there is no Direct3D 12.
+bool host_direct3d12_available();

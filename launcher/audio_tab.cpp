@@ -6,6 +6,13 @@ namespace {
 
 const char* const kAudioModes[] = {"Estéreo Estándar", "Dolby Pro Logic II / Sonido Envolvente"};
 
+// What PCSX2 cannot do with these, in plain words.
+constexpr const char* kGameMixTip =
+    "La mezcla de música, efectos y voces es la del propio juego: PCSX2 no puede cambiarla. "
+    "El Volumen General sí llega a PCSX2.";
+const char* const kAudioModeTips[] = {
+    nullptr, "El sonido envolvente necesita altavoces 5.1: con una salida estéreo se oye en estéreo."};
+
 }  // namespace
 
 void draw_audio_tab(LauncherState& state) {
@@ -21,18 +28,19 @@ void draw_audio_tab(LauncherState& state) {
                         &s.volume_master, 0, 100, "%d %%"))
         save_launcher_settings(state);
     if (labelled_slider(state, "Música (BGM):", column, width, "##vol_bgm", &s.volume_bgm, 0, 100,
-                        "%d %%"))
+                        "%d %%", kGameMixTip))
         save_launcher_settings(state);
     if (labelled_slider(state, "Efectos de Sonido (SFX):", column, width, "##vol_sfx",
-                        &s.volume_sfx, 0, 100, "%d %%"))
+                        &s.volume_sfx, 0, 100, "%d %%", kGameMixTip))
         save_launcher_settings(state);
     if (labelled_slider(state, "Volumen de Voces y Diálogos:", column, width, "##vol_voices",
-                        &s.volume_voices, 0, 100, "%d %%"))
+                        &s.volume_voices, 0, 100, "%d %%", kGameMixTip))
         save_launcher_settings(state);
 
     ImGui::Dummy(ImVec2(0.0f, m.itemSpacing));
+    const ComboTips mode_tips = {nullptr, kAudioModeTips};
     if (labelled_combo(state, "Modo de Audio Espacial:", column, width, "##audio_mode",
-                       &s.audio_surround, kAudioModes, 2))
+                       &s.audio_surround, kAudioModes, 2, &mode_tips))
         save_launcher_settings(state);
 
     bullet_line(state, "sample rate",

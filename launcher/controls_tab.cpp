@@ -11,6 +11,12 @@ const char* const kPadTypes[] = {"Detección Automática (Recomendado)",
                                  "PlayStation DualShock / DualSense",
                                  "Mando Xbox Series / One / 360", "Teclado y Ratón de PC"};
 
+// What PCSX2 does with these, in plain words.
+constexpr const char* kOwnBindingsTip =
+    "Se mantienen los controles que ya asignaste al mando 1 en PCSX2.";
+constexpr const char* kKeyboardMouseTip =
+    "PCSX2 no usa el ratón en este juego: se juega solo con el teclado.";
+
 struct ButtonRow {
     const char* button;
     const char* action;
@@ -70,8 +76,11 @@ void draw_controls_tab(LauncherState& state) {
     tab_heading(state, "Mapeo de Mandos y Dispositivos de Entrada");
     FontScope body(state.fontBody);
 
+    const char* const pad_tips[4] = {state.ready.pcsx2_maps_a_pad ? kOwnBindingsTip : nullptr, nullptr,
+                                     nullptr, kKeyboardMouseTip};
+    const ComboTips tips = {nullptr, pad_tips};
     if (labelled_combo(state, "Dispositivo principal:", m.controlsLabelColumn, m.controlsComboWidth,
-                       "##pad_type", &s.controller_type, kPadTypes, 4))
+                       "##pad_type", &s.controller_type, kPadTypes, 4, &tips))
         save_launcher_settings(state);
 
     ImGui::Dummy(ImVec2(0.0f, m.innerSpacingX));

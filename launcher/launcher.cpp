@@ -14,6 +14,7 @@
 #include "common/text.h"
 #include "launcher/imgui_backends.h"
 #include "launcher/launcher_state.h"
+#include "runner/renderer_check.h"
 #include "settings/settings.h"
 
 // Asking for the default sound device's format came with SDL 2.24.
@@ -329,6 +330,14 @@ void run_frame_loop(LauncherState& state) {
         if (settle > 0) --settle;
         draw_frame(state);
         pace_swap(&last_swap, interval);
+        if (!state.readyChecked && settle == 0) {
+            // Once the window shows its settled first frames: looking at the
+            // drivers takes about a tenth of a second (seconds under Wine),
+            // which neither the first frame nor the window's settling waits for.
+            state.renderers = machine_renderer_support();
+            check_pcsx2_for_play(state);
+            settle = kSettleFrames;
+        }
     }
 }
 
@@ -350,6 +359,7 @@ void hand_back(const LauncherState& state, char* path, size_t capacity, LaunchRe
         // between two games; only surround needs the answer.
         request->output_channels =
             state.result == 0 && state.settings.audio_surround == 1 ? default_output_channels() : 0;
+        request->renderers = state.renderers;
         memset(request->iso_path, 0, sizeof request->iso_path);
         copy_text(request->iso_path, sizeof request->iso_path, state.imagePath);
     }

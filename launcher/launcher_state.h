@@ -7,6 +7,7 @@
 
 #include "common/records.h"
 #include "launcher/gamepad.h"
+#include "runner/pcsx2_ready.h"
 #include "launcher/imgui_compat.h"
 
 struct SDL_Surface;
@@ -85,6 +86,12 @@ struct LauncherState {
 
     LauncherGamepad pad;
     bool focusCurrentTab;  // the shoulders changed the tab: focus goes to it
+
+    // What the graphics drivers offer (checked 0 until looked at, after the
+    // first frame) and whether the PCSX2 a game would start is set up.
+    RendererSupport renderers;
+    Pcsx2Readiness ready;
+    bool readyChecked;
 };
 
 // ---- Theme and metrics --------------------------------------------------------
@@ -136,6 +143,9 @@ float play_buttons_height(const LauncherState& state);
 // Inspects the image at imagePath: the validator's record and, for a usable
 // image, its identity (kept for the path, so Play need not read it again).
 void inspect_chosen_image(LauncherState& state);
+// Finds PCSX2 without asking the player and reads whether it is set up; each
+// thing missing is logged and warned of in the Play tab.
+void check_pcsx2_for_play(LauncherState& state);
 void draw_picture_tab(LauncherState& state);
 void draw_controls_tab(LauncherState& state);
 void draw_audio_tab(LauncherState& state);

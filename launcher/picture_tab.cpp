@@ -31,6 +31,16 @@ const char* const kTextureFilters[] = {
 const char* const kDeinterlaceModes[] = {"Automático Adaptativo", "Weave (Conservación de campo)",
                                          "Bob (60 campos progresivos)"};
 
+// What PCSX2 cannot do with these, in plain words.
+const char* const kScreenModeTips[] = {
+    nullptr,
+    "La pantalla completa de PCSX2 es sin bordes, a la resolución y la tasa de refresco del "
+    "escritorio: PCSX2 no ofrece una exclusiva.",
+    nullptr};
+constexpr const char* kRefreshRateTip =
+    "La pantalla completa de PCSX2 es sin bordes, a la tasa de refresco del escritorio: PCSX2 no "
+    "puede fijar otra. Cámbiala en los ajustes de pantalla del sistema.";
+
 // Values not in the table show the fallback entry and stay stored as they are
 // until the player chooses an entry.
 constexpr int kRenderScaleFallback = 5;
@@ -46,8 +56,9 @@ void draw_picture_tab(LauncherState& state) {
     const float column = m.pictureLabelColumn;
     const float width = m.pictureComboWidth;
 
+    const ComboTips screen_tips = {nullptr, kScreenModeTips};
     if (labelled_combo(state, "Modo de pantalla:", column, width, "##screen_mode", &s.fullscreen,
-                       kScreenModes, 3))
+                       kScreenModes, 3, &screen_tips))
         save_launcher_settings(state);
 
     int scale_position =
@@ -73,8 +84,9 @@ void draw_picture_tab(LauncherState& state) {
 
     int rate_position =
         choice_position(refresh_rate_choices, 6, s.refresh_rate, kRefreshRateFallback);
+    const ComboTips rate_tips = {kRefreshRateTip, nullptr};
     if (labelled_combo(state, "Tasa de refresco objetivo:", column, width, "##refresh_rate",
-                       &rate_position, kRefreshRates, 6)) {
+                       &rate_position, kRefreshRates, 6, &rate_tips)) {
         s.refresh_rate = refresh_rate_choices[rate_position];
         save_launcher_settings(state);
     }

@@ -4,11 +4,13 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/log.h"
 #include "common/text.h"
 #include "disc/disc.h"
 #include "disc/disc_identity.h"
 #include "launcher/picker.h"
 #include "launcher/widgets.h"
+#include "runner/renderer_check.h"
 
 namespace {
 
@@ -20,6 +22,31 @@ void pick_sequence(LauncherState& state) {
     copy_text(state.imagePath, sizeof state.imagePath, chosen);
     inspect_chosen_image(state);
     save_launcher_settings(state);
+}
+
+void warning_line(const LauncherState& state, const char* name, const char* text) {
+    ImGui::PushStyleColor(ImGuiCol_Text, launcher_warning_colour());
+    ImGui::TextWrapped("%s", text);
+    note_item(state, name);
+    ImGui::PopStyleColor(1);
+}
+
+// What would keep the game from starting as chosen: a PCSX2 not set up, and
+// a graphics backend this machine cannot run.
+void draw_play_warnings(const LauncherState& state) {
+    if (state.readyChecked) {
+        ReadinessWarnings warnings;
+        pcsx2_readiness_warnings(state.ready, &warnings);
+        for (int i = 0; i < warnings.count; ++i) {
+            char name[32];
+            snprintf(name, sizeof name, "readiness warning %d", i);
+            warning_line(state, name, warnings.lines[i]);
+        }
+    }
+    const RendererChoice choice = choose_renderer(state.settings.recomp_backend, state.renderers, kRendererPlatform);
+    char text[kLogMessageCapacity];
+    if (renderer_fallback_text(choice, state.renderers, kRendererPlatform, text, sizeof text))
+        warning_line(state, "renderer warning", text);
 }
 
 void draw_path_row(LauncherState& state) {
@@ -82,6 +109,7 @@ void draw_path_row(LauncherState& state) {
             state, "disc status", launcher_warning_colour(),
             "[!] Aviso: Selecciona una imagen de PS2 valida (.iso, .bin, .cso) o pulsa Examinar.");
     }
+    draw_play_warnings(state);
 }
 
 const char* const kEngineLines[6] = {
@@ -210,6 +238,14 @@ void inspect_chosen_image(LauncherState& state) {
     memset(&state.identity, 0, sizeof state.identity);
     if (state.imagePath[0] != '\0' && validate_disc_image(state.imagePath, &state.disc))
         kept_disc_identity(state.imagePath, &state.identity);
+}
+
+void check_pcsx2_for_play(LauncherState& state) {
+    check_pcsx2_readiness(&state.ready);
+    state.readyChecked = true;
+    ReadinessWarnings warnings;
+    pcsx2_readiness_warnings(state.ready, &warnings);
+    for (int i = 0; i < warnings.count; ++i) log_line(warnings.lines[i]);
 }
 
 void draw_play_tab(LauncherState& state) {

@@ -4,11 +4,22 @@
 #include <cstdio>
 
 #include "launcher/widgets.h"
+#include "runner/renderer_check.h"
 
 namespace {
 
 const char* const kBackends[] = {"Vulkan 1.3 (Máximo Rendimiento)", "Direct3D 12 (Nativo Windows)",
                                  "OpenGL 4.5 Core"};
+
+// What PCSX2 cannot do with these, in plain words.
+const char* const kLinuxBackendTips[] = {
+    nullptr,
+    "Direct3D 12 solo existe en Windows: en Linux, PCSX2 usará su elección automática (Vulkan u "
+    "OpenGL).",
+    nullptr};
+constexpr const char* kVuOffTip =
+    "Sin el compilador de VU, PCSX2 interpreta el microcódigo: es mucho más lento y el juego puede "
+    "no ser jugable.";
 
 const char* or_default(const char* text, const char* fallback) {
     return text[0] != '\0' ? text : fallback;
@@ -23,11 +34,14 @@ void draw_system_tab(LauncherState& state) {
     tab_heading(state, "Detalles del Núcleo de Recompilación Estática PS2");
     FontScope body(state.fontBody);
 
+    const ComboTips backend_tips = {
+        nullptr, kRendererPlatform == RendererPlatform::Linux ? kLinuxBackendTips : nullptr};
     if (labelled_combo(state, "Backend Gráfico de Renderizado:", m.pictureComboWidth,
-                       m.pictureComboWidth, "##backend", &s.recomp_backend, kBackends, 3))
+                       m.pictureComboWidth, "##backend", &s.recomp_backend, kBackends, 3,
+                       &backend_tips))
         save_launcher_settings(state);
     if (setting_checkbox(state, "Compilador AOT de Microcódigo Vector Unit (VU0 / VU1)",
-                         &s.recomp_vu_recompiler))
+                         &s.recomp_vu_recompiler, kVuOffTip))
         save_launcher_settings(state);
 
     ImGui::Dummy(ImVec2(0.0f, m.itemSpacing));

@@ -111,8 +111,62 @@ static float row_label(const LauncherState& state, const char* label, float colu
     return width < room ? width : room;
 }
 
+void item_tooltip(const LauncherState& state, const char* name, const char* text) {
+    // With controller navigation on, Dear ImGui counts the focused item as
+    // hovered and puts the tooltip beside it rather than at the pointer.
+    if (text == nullptr || !ImGui::IsItemHovered()) return;
+    // Wrapped to a width every window the launcher supports has room for;
+    // Dear ImGui keeps a tooltip inside the display.
+    const float wrap = ImGui::GetFontSize() * 26.0f;
+    ImGui::BeginTooltip();
+    ImGui::PushTextWrapPos(wrap);
+    ImGui::TextUnformatted(text);
+    ImGui::PopTextWrapPos();
+    const ImVec2 pos = ImGui::GetWindowPos();
+    const ImVec2 size = ImGui::GetWindowSize();
+    note_rect(state, name, pos, ImVec2(pos.x + size.x, pos.y + size.y));
+    ImGui::EndTooltip();
+}
+
+static const char* entry_tip(const ComboTips* tips, int index, int count) {
+    if (tips == nullptr || tips->entries == nullptr || index < 0 || index >= count) return nullptr;
+    return tips->entries[index];
+}
+
+// Dear ImGui's Combo, entry by entry, so that an entry can carry its tooltip.
+static bool combo_with_tips(const LauncherState& state, const char* id, int* position,
+                            const char* const* entries, int count, const ComboTips* tips) {
+    const char* shown = *position >= 0 && *position < count ? entries[*position] : "";
+    if (!ImGui::BeginCombo(id, shown, ImGuiComboFlags_None)) {
+        note_item(state, id);
+        const char* tip = tips->widget != nullptr ? tips->widget : entry_tip(tips, *position, count);
+        char tip_name[96];
+        snprintf(tip_name, sizeof tip_name, "%s tip", id);
+        item_tooltip(state, tip_name, tip);
+        return false;
+    }
+    bool changed = false;
+    for (int i = 0; i < count; ++i) {
+        ImGui::PushID(i);
+        const bool selected = i == *position;
+        if (ImGui::Selectable(entries[i], selected)) {
+            changed = true;
+            *position = i;
+        }
+        if (selected) ImGui::SetItemDefaultFocus();
+        char tip_name[96];
+        snprintf(tip_name, sizeof tip_name, "%s entry %d tip", id, i);
+        item_tooltip(state, tip_name, entry_tip(tips, i, count));
+        ImGui::PopID();
+    }
+    ImGui::EndCombo();
+    note_item(state, id);
+    return changed;
+}
+
 bool labelled_combo(const LauncherState& state, const char* label, float column_x, float width,
-                    const char* id, int* position, const char* const* entries, int count) {
+                    const char* id, int* position, const char* const* entries, int count,
+                    const ComboTips* tips) {
     const ImGuiStyle& style = ImGui::GetStyle();
     float widest = 0.0f;
     for (int i = 0; i < count; ++i) {
@@ -125,8 +179,13 @@ bool labelled_combo(const LauncherState& state, const char* label, float column_
     width = row_label(state, label, column_x, width);
     const char* shown = *position >= 0 && *position < count ? entries[*position] : "";
     ImGui::PushItemWidth(width);
-    bool changed = ImGui::Combo(id, position, entries, count, -1);
-    note_item(state, id);
+    bool changed = false;
+    if (tips != nullptr) {
+        changed = combo_with_tips(state, id, position, entries, count, tips);
+    } else {
+        changed = ImGui::Combo(id, position, entries, count, -1);
+        note_item(state, id);
+    }
     ImGui::PopItemWidth();
     char value_name[64];
     snprintf(value_name, sizeof value_name, "%s value", id);
@@ -139,7 +198,8 @@ bool labelled_combo(const LauncherState& state, const char* label, float column_
 }
 
 bool labelled_slider(const LauncherState& state, const char* label, float column_x, float width,
-                     const char* id, int* value, int min, int max, const char* format) {
+                     const char* id, int* value, int min, int max, const char* format,
+                     const char* tip) {
     width = row_label(state, label, column_x, width);
     ImGui::PushItemWidth(width);
     ImGui::SliderInt(id, value, min, max, format, 0);
@@ -148,14 +208,25 @@ bool labelled_slider(const LauncherState& state, const char* label, float column
     // value is saved once, when the drag (or keyboard edit) ends.
     const bool finished = ImGui::IsItemDeactivatedAfterEdit();
     note_item(state, id);
+    if (tip != nullptr) {
+        char tip_name[96];
+        snprintf(tip_name, sizeof tip_name, "%s tip", id);
+        item_tooltip(state, tip_name, tip);
+    }
     ImGui::PopItemWidth();
     return finished;
 }
 
-bool setting_checkbox(const LauncherState& state, const char* label, int32_t* field) {
+bool setting_checkbox(const LauncherState& state, const char* label, int32_t* field,
+                      const char* tip_when_off) {
     bool ticked = *field != 0;
     bool changed = ImGui::Checkbox(label, &ticked);
     note_item(state, label);
+    if (tip_when_off != nullptr && !ticked) {
+        char tip_name[160];
+        snprintf(tip_name, sizeof tip_name, "%s tip", label);
+        item_tooltip(state, tip_name, tip_when_off);
+    }
     if (changed) *field = ticked ? 1 : 0;
     return changed;
 }

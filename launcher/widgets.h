@@ -48,14 +48,31 @@ void side_text(const LauncherState& state, const char* name, const ImVec4& colou
 // its last, padding included; for sizing it in the next frame.
 float child_content_height();
 
+// Plain words on the item just drawn, shown while the pointer is over it or
+// the controller's focus is on it, in a tooltip that covers and moves nothing
+// and is reported to the probe as name. A null text shows nothing.
+void item_tooltip(const LauncherState& state, const char* name, const char* text);
+
+// Plain words on a combo: widget on the closed combo whatever its value;
+// entries (null, or null entries, for none) on each entry of the open list,
+// and on the closed combo while that entry is chosen and widget is null.
+struct ComboTips {
+    const char* widget;
+    const char* const* entries;
+};
+
 // "label" then, at column_x of the panel, a combo of width; position lists.
 // The combo grows to show its longest entry whole; a label longer than the
 // column moves its control right, and a row without room for both puts the
 // control under the label.
 bool labelled_combo(const LauncherState& state, const char* label, float column_x, float width,
-                    const char* id, int* position, const char* const* entries, int count);
+                    const char* id, int* position, const char* const* entries, int count,
+                    const ComboTips* tips = nullptr);
 // The field follows the slider in every frame; true once, when an edit ends.
 bool labelled_slider(const LauncherState& state, const char* label, float column_x, float width,
-                     const char* id, int* value, int min, int max, const char* format);
+                     const char* id, int* value, int min, int max, const char* format,
+                     const char* tip = nullptr);
 // A checkbox over an integer field: ticked when not 0; a change writes 1 or 0.
-bool setting_checkbox(const LauncherState& state, const char* label, int32_t* field);
+// tip_when_off: plain words shown while it is not ticked.
+bool setting_checkbox(const LauncherState& state, const char* label, int32_t* field,
+                      const char* tip_when_off = nullptr);

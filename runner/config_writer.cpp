@@ -8,6 +8,7 @@
 #include "runner/audio_output.h"
 #include "runner/input_profile.h"
 #include "runner/pcsx2_data.h"
+#include "runner/renderer_check.h"
 #include "host/host.h"
 #include "common/log.h"
 #include "common/text.h"
@@ -89,8 +90,8 @@ constexpr const char kPatchFileBProgressive[] =
 
 // Filled with: StartFullscreen, EnableWideScreenPatches, the InputProfileName
 // line, AspectRatio, upscale_multiplier, VsyncEnable, MaxAnisotropy,
-// deinterlace_mode, fxaa, the sections of the chosen CPU, sound and pad
-// settings, the [Patches] section.
+// deinterlace_mode, Renderer, fxaa, the sections of the chosen CPU, sound and
+// pad settings, the [Patches] section.
 // StartFullscreen is read from PCSX2.ini only (the command line decides), and
 // [UI] InhibitScreensaver and OsdShowMessages are no keys PCSX2 reads here:
 // those lines stay for whoever reads the file, the keys that work follow them.
@@ -125,7 +126,7 @@ constexpr const char kGameSettingsFormat[] =
     "accurate_blending_unit = 4\n"
     "hw_mipmap = true\n"
     "deinterlace_mode = %d\n"
-    "Renderer = -1\n"
+    "Renderer = %d\n"
     "linear_present_mode = 1\n"
     "IntegerScaling = false\n"
     "fxaa = %s\n"
@@ -331,8 +332,8 @@ bool format_game_settings(char* out, size_t cap, const LauncherSettings& s, cons
     int n = snprintf(out, cap, kGameSettingsFormat, s.fullscreen != 0 ? "true" : "false",
                      widescreen ? "true" : "false", profile_line, pcsx2_aspect_ratio(s.aspect_ratio),
                      s.render_scale >= 1 ? static_cast<int>(s.render_scale) : 6, s.vsync != 0 ? "true" : "false",
-                     filter.max_anisotropy, pcsx2_deinterlace_mode(s.deinterlace_mode), filter.fxaa ? "true" : "false",
-                     chosen_sections, patches);
+                     filter.max_anisotropy, pcsx2_deinterlace_mode(s.deinterlace_mode), facts.renderer,
+                     filter.fxaa ? "true" : "false", chosen_sections, patches);
     return n > 0 && static_cast<size_t>(n) < cap;
 }
 
@@ -386,7 +387,8 @@ void write_emulator_config(const LaunchRequest* request, const Pcsx2Folders* fol
     create_folder_path(folders->patches);
     create_folder_path(folders->cheats);
 
-    const RunFacts facts = {folders->pcsx2_maps_a_pad, request->output_channels};
+    const RendererChoice renderer = choose_renderer(settings.recomp_backend, request->renderers, kRendererPlatform);
+    const RunFacts facts = {folders->pcsx2_maps_a_pad, request->output_channels, renderer.renderer};
     if (settings_chosen(settings)) {
         // Written before the per-game file that names it.
         char profile[2048];

@@ -58,6 +58,7 @@ bool settings_chosen(const LauncherSettings& settings);
 struct RunFacts {
     bool pcsx2_maps_a_pad;  // PCSX2.ini's [Pad1] binds more than keys
     int output_channels;    // of the default sound device; 0 when not known
+    int renderer;           // [EmuCore/GS] Renderer, as this machine allows
 };
 
 // The per-game settings text; false when it does not fit.
@@ -67,7 +68,8 @@ bool format_game_settings(char* out, size_t cap, const LauncherSettings& setting
 struct Pcsx2Folders;
 
 // Writes everything for the request into PCSX2's folders; silently skips what
-// cannot be written. A file that already holds what would be written is left
+// cannot be written. The renderer is chosen from the request's renderers (an
+// unchecked machine gets PCSX2's automatic choice). A file that already holds what would be written is left
 // untouched.
 void write_emulator_config(const LaunchRequest* request, const Pcsx2Folders* folders);
 

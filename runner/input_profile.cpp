@@ -97,12 +97,6 @@ bool pad_section_maps_a_pad(const Pcsx2Ini& global) {
     return false;
 }
 
-bool pcsx2_ini_maps_own_pad(const char* pcsx2_ini_path) {
-    Pcsx2Ini ini;
-    const char* const sections[] = {"Pad1", nullptr};
-    return load_pcsx2_ini(&ini, pcsx2_ini_path, sections) && pad_section_maps_a_pad(ini);
-}
-
 bool uses_input_profile(const LauncherSettings& settings, bool pcsx2_maps_a_pad) {
     return pad_device(settings.controller_type) != PadDevice::Automatic || !pcsx2_maps_a_pad;
 }

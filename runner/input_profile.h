@@ -24,8 +24,6 @@ PadDevice pad_device(int32_t controller_type);
 // Whether [Pad1] of PCSX2.ini binds any input other than a key: the player
 // mapped a pad there, which PCSX2 never does by itself.
 bool pad_section_maps_a_pad(const Pcsx2Ini& global);
-// The same for the PCSX2.ini at this path; false when it cannot be read.
-bool pcsx2_ini_maps_own_pad(const char* pcsx2_ini_path);
 
 // Whether this run names our profile: every choice but automatic does, and
 // automatic too unless PCSX2.ini already maps a pad.

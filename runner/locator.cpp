@@ -99,7 +99,12 @@ bool from_player(char* buffer, size_t capacity) {
 
 bool locate_emulator(char* buffer, size_t capacity) {
     if (!buffer || capacity == 0) return false;
+    return locate_emulator_silently(buffer, capacity) || from_player(buffer, capacity);
+}
+
+bool locate_emulator_silently(char* buffer, size_t capacity) {
+    if (!buffer || capacity == 0) return false;
     buffer[0] = '\0';
     return from_settings_file(buffer, capacity) || from_candidates(buffer, capacity) ||
-           from_search_path(buffer, capacity) || from_player(buffer, capacity);
+           from_search_path(buffer, capacity);
 }

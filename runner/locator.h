@@ -12,3 +12,7 @@
 // True with the executable's path in buffer (cut to capacity - 1); false when
 // nothing was found and the player declined or cancelled.
 bool locate_emulator(char* buffer, size_t capacity);
+
+// The same without asking the player (no question box, no file dialog): the
+// settings file, the install locations and the executable search only.
+bool locate_emulator_silently(char* buffer, size_t capacity);

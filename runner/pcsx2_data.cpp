@@ -82,8 +82,9 @@ bool folder_of(const char* executable, char* out, size_t cap) {
     return true;
 }
 
-// A [Folders] value as PCSX2 takes it: absolute as it is, relative below the data folder.
-bool moved_folder(const Pcsx2Ini& ini, const char* data, const char* key, const char* fallback, char* out,
+}  // namespace
+
+bool pcsx2_folder(const Pcsx2Ini& ini, const char* data, const char* key, const char* fallback, char* out,
                   size_t cap) {
     char value[kPathCapacity];
     if (!pcsx2_ini_value(ini, "Folders", key, value, sizeof value)) copy_text(value, sizeof value, fallback);
@@ -94,8 +95,6 @@ bool moved_folder(const Pcsx2Ini& ini, const char* data, const char* key, const 
     }
     return join(out, cap, data, value);
 }
-
-}  // namespace
 
 bool find_pcsx2_data_folder(const char* executable, char* out, size_t cap) {
     if (!out || cap == 0) return false;
@@ -134,11 +133,11 @@ bool find_pcsx2_folders(const char* executable, Pcsx2Folders* folders) {
     const char* const sections[] = {"Folders", "Pad1", nullptr};
     if (join(global, sizeof global, folders->inis, "PCSX2.ini")) load_pcsx2_ini(&ini, global, sections);
     folders->pcsx2_maps_a_pad = pad_section_maps_a_pad(ini);
-    return moved_folder(ini, folders->data, "GameSettings", "gamesettings", folders->game_settings,
+    return pcsx2_folder(ini, folders->data, "GameSettings", "gamesettings", folders->game_settings,
                         sizeof folders->game_settings) &&
-           moved_folder(ini, folders->data, "Patches", "patches", folders->patches, sizeof folders->patches) &&
-           moved_folder(ini, folders->data, "Cheats", "cheats", folders->cheats, sizeof folders->cheats) &&
-           moved_folder(ini, folders->data, "InputProfiles", "inputprofiles", folders->input_profiles,
+           pcsx2_folder(ini, folders->data, "Patches", "patches", folders->patches, sizeof folders->patches) &&
+           pcsx2_folder(ini, folders->data, "Cheats", "cheats", folders->cheats, sizeof folders->cheats) &&
+           pcsx2_folder(ini, folders->data, "InputProfiles", "inputprofiles", folders->input_profiles,
                         sizeof folders->input_profiles);
 }
 

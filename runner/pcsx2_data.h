@@ -29,6 +29,14 @@ bool find_pcsx2_data_folder(const char* executable, char* out, size_t cap);
 // is created here.
 bool find_pcsx2_folders(const char* executable, Pcsx2Folders* folders);
 
+struct Pcsx2Ini;
+
+// A [Folders] key of a loaded PCSX2.ini as PCSX2 takes it (fallback when it is
+// missing): an absolute value as it is, a relative one below the data folder.
+// False when it does not fit.
+bool pcsx2_folder(const Pcsx2Ini& ini, const char* data, const char* key, const char* fallback, char* out,
+                  size_t cap);
+
 // Creates a folder and every missing parent. True when it exists afterwards.
 bool create_folder_path(const char* path);
 

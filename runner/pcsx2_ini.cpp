@@ -12,22 +12,28 @@ namespace {
 
 bool is_ini_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Whether line (up to end) is a section header as SimpleIni reads one; its
-// name, blanks trimmed, goes to name.
-bool section_header(const char* line, const char* end, char* name, size_t cap) {
+// Whether text at line (up to end) starts a section header as SimpleIni reads
+// one: blanks and line breaks may stand between the "[" and the name, so a
+// header may span lines. Its name, blanks trimmed, goes to name, and *after
+// is where the header's last line ends.
+bool section_header(const char* line, const char* end, char* name, size_t cap, const char** after) {
     while (line < end && is_ini_space(*line)) ++line;
     if (line == end || *line != '[') return false;
     ++line;
     while (line < end && is_ini_space(*line)) ++line;
     const char* close = line;
-    while (close < end && *close != ']') ++close;
-    if (close == end) return false;
+    while (close < end && *close != ']' && *close != '\n' && *close != '\r') ++close;
+    if (close == end || *close != ']') return false;
     const char* last = close;
     while (last > line && is_ini_space(last[-1])) --last;
     size_t length = static_cast<size_t>(last - line);
     if (length >= cap) length = cap - 1;  // a longer name matches none we ask for
     memcpy(name, line, length);
     name[length] = '\0';
+    const char* stop = close + 1;
+    while (stop < end && *stop != '\n' && *stop != '\r') ++stop;
+    while (stop < end && (*stop == '\n' || *stop == '\r')) ++stop;
+    *after = stop;
     return true;
 }
 
@@ -39,8 +45,7 @@ bool is_one_of(const char* name, const char* const* sections) {
 
 // The lines of text that SimpleIni would file under the sections, with their
 // headers. Multi-line values are off (as PCSX2 sets SimpleIni up), so no
-// value spans a line, and a header is a header wherever it stands. SimpleIni
-// stops at a NUL; so does this.
+// value spans a line. SimpleIni stops at a NUL; so does this.
 size_t keep_sections(const char* text, size_t length, const char* const* sections, char* out) {
     const char* end = text + strnlen(text, length);
     // SimpleIni drops a UTF-8 signature before it reads the first line.
@@ -52,7 +57,11 @@ size_t keep_sections(const char* text, size_t length, const char* const* section
         while (stop < end && *stop != '\n' && *stop != '\r') ++stop;
         while (stop < end && (*stop == '\n' || *stop == '\r')) ++stop;
         char name[64];
-        if (section_header(line, stop, name, sizeof name)) inside = is_one_of(name, sections);
+        const char* header_end = stop;
+        if (section_header(line, end, name, sizeof name, &header_end)) {
+            inside = is_one_of(name, sections);
+            stop = header_end;
+        }
         if (inside) {
             memcpy(out + kept, line, static_cast<size_t>(stop - line));
             kept += static_cast<size_t>(stop - line);

@@ -12,6 +12,7 @@
 #include "runner/flatpak.h"
 #include "runner/locator.h"
 #include "runner/pcsx2_data.h"
+#include "runner/renderer_check.h"
 
 namespace {
 
@@ -96,10 +97,20 @@ int run_game(const LaunchRequest* request) {
     }
     log_runner_format("Motor grafico localizado: %s", executable);
 
+    // The launcher looked at the drivers after its first frame; a start
+    // without it (--no-launcher) looks now.
+    LaunchRequest resolved = *request;
+    if (!resolved.renderers.checked) resolved.renderers = machine_renderer_support();
+    const RendererChoice renderer =
+        choose_renderer(resolved.settings.recomp_backend, resolved.renderers, kRendererPlatform);
+    char fallback[kLogMessageCapacity];
+    if (renderer_fallback_text(renderer, resolved.renderers, kRendererPlatform, fallback, sizeof fallback))
+        log_runner_line(fallback);
+
     // The files go where this PCSX2 reads them; with no folder to name, the
     // game still runs with PCSX2's own settings.
     Pcsx2Folders folders;
-    if (find_pcsx2_folders(executable, &folders)) write_emulator_config(request, &folders);
+    if (find_pcsx2_folders(executable, &folders)) write_emulator_config(&resolved, &folders);
 
     // PCSX2 opens no cue sheets: for one, it is given the data track's file.
     char picked[kPathCapacity];

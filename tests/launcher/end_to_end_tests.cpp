@@ -63,7 +63,12 @@ protected:
         // The locator's first candidate: the stand-in emulator.
         fs::create_directories("tools/pcsx2");
         fs::create_symlink(FAKE_EMULATOR_PATH, "tools/pcsx2/pcsx2-qt");
-        fs::create_directories("config");
+        // Set up as a player's PCSX2 is, with a BIOS: the Play tab has nothing
+        // to warn of.
+        fs::create_directories("config/PCSX2/inis");
+        fs::create_directories("config/PCSX2/bios");
+        write_file("config/PCSX2/inis/PCSX2.ini", "[UI]\nSettingsVersion = 1\n[Filenames]\nBIOS = scph39001.bin\n");
+        write_file("config/PCSX2/bios/scph39001.bin", "BIOS");
     }
 
     void TearDown() override {
@@ -88,7 +93,10 @@ protected:
             {"XDG_CONFIG_HOME", path("config")},
             {"FAKE_EMULATOR_RECORD", path("record.txt")},
             {"FAKE_EMULATOR_WINDOW_MS", "100"},
-            {"FAKE_EMULATOR_LIFETIME_MS", "1500"}};
+            {"FAKE_EMULATOR_LIFETIME_MS", "1500"},
+            // A graphics card, as a player has: Vulkan runs, nothing is warned of.
+            {"VK_ICD_FILENAMES", FAKE_VULKAN_ICD},
+            {"VK_DRIVER_FILES", FAKE_VULKAN_ICD}};
         env.insert(env.end(), extra_env.begin(), extra_env.end());
         ASSERT_TRUE(program.start({ZELTOR_PATH}, env, path("zeltor.out")));
         ASSERT_NO_FATAL_FAILURE(wait_for_launcher());

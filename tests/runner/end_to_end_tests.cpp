@@ -50,6 +50,10 @@ TEST_F(EndToEndTest, NoLauncherPlaysTheGameThroughTheEmulator) {
     env_.set("FAKE_EMULATOR_LINGER_MS", "300");
     env_.set("FAKE_EMULATOR_LIFETIME_MS", "20000");
     env_.set("FAKE_EMULATOR_EXIT_CODE", "3");
+    // No launcher looked at the drivers: the runner does, and here finds no
+    // Vulkan driver at all.
+    env_.set("VK_ICD_FILENAMES", "/nonexistent");
+    env_.set("VK_DRIVER_FILES", "/nonexistent");
 
     zeltor_ = spawn_program({kZeltor, "--no-launcher", "--iso", "game.iso"});
     ASSERT_GT(zeltor_, 0);
@@ -76,6 +80,8 @@ TEST_F(EndToEndTest, NoLauncherPlaysTheGameThroughTheEmulator) {
         "Lanzando ejecucion de juego: Zeltor: Vornhal [SLES-80417] | Escala GS: 0x | 60FPS: 0 | Widescreen: 1",
         "[GAME_RUNNER] Preparando ejecucion transparente de Zeltor...",
         "[GAME_RUNNER] Motor grafico localizado: " + kFake,
+        "[GAME_RUNNER] [!] Aviso: Vulkan no está disponible en este equipo (ningún controlador gráfico ofrece un "
+        "dispositivo Vulkan): PCSX2 usará OpenGL.",
         "[GAME_RUNNER] Configuracion ultra-optimizada aplicada con exito en SLES-80417.ini",
         "[GAME_RUNNER] Ajustes globales de PCSX2.ini sincronizados a 16:9 y mejoras ultra.",
         "[GAME_RUNNER] Lanzando ejecutable transparente: \"" + kFake + "\" -nogui -batch -nofullscreen -- \"" + image + "\"",
@@ -92,6 +98,8 @@ TEST_F(EndToEndTest, NoLauncherPlaysTheGameThroughTheEmulator) {
     EXPECT_NE(game.find("AspectRatio = 16:9\n"), std::string::npos);
     EXPECT_NE(game.find("upscale_multiplier = 6\n"), std::string::npos);
     EXPECT_NE(game.find("VsyncEnable = false\n"), std::string::npos);
+    // All-zero settings ask for Vulkan, which this machine cannot run.
+    EXPECT_NE(game.find("Renderer = -1\n"), std::string::npos);
     EXPECT_EQ(read_file(path("config/PCSX2/gamesettings/SLES-80417.ini")), game);
     EXPECT_TRUE(fs::exists(path("config/PCSX2/patches/5D0C3A7E.pnach")));
     EXPECT_TRUE(fs::exists(path("config/PCSX2/cheats/5D0C3A7E.pnach")));

@@ -11,6 +11,7 @@
 #include "common/text.h"
 #include "runner/config_writer.h"
 #include "runner/input_profile.h"
+#include "runner/pcsx2_ready.h"
 #include "runner/pcsx2_data.h"
 #include "runner/pcsx2_ini.h"
 #include "settings/settings.h"
@@ -187,6 +188,10 @@ TEST(Pcsx2IniSection, OnlyTheSectionReadsAsAWholeLoadReadsIt) {
         "[EmuCore]\nx=1\n\0[Folders]\nA=1\n"s,
         "[Folders]\nGameSettings = games\n[Folders]\nGameSettings = later\n",
         "[Pad1]\nCross = Keyboard/K\n[Pad2]\nCross = SDL-1/FaceSouth\n[pad1]\nCross = SDL-0/FaceSouth\n",
+        // SimpleIni lets line breaks stand between "[" and the name.
+        "[\r\nFolders]\r\nBios = moved\r\n",
+        "[Folders]\nA = 1\n[\n  Other ]\nA = 2\n",
+        "\n\ntXos?[p\xfep\t\r[\nzardIncomplete = f\n[\rFolders]\r\n\nBios = \rr\nBios = \rre = faletes",
     };
     const char* const sections[] = {"Folders", "Pad1", nullptr};
     for (const std::string& text : cases) {
@@ -219,13 +224,15 @@ TEST_F(Pcsx2DataTest, APadMappedInPcsx2IsABindingOfTheFirstPadThatIsNoKey) {
         {"[Pad2]\nCross = SDL-1/FaceSouth\n[Pad1]\nCross = Keyboard/K\n", false},
         {"[Hotkeys]\nShutdownVM = SDL-0/Back & SDL-0/Start\n", false},
     };
-    const std::string ini = root_ + "/PCSX2.ini";
-    EXPECT_FALSE(pcsx2_ini_maps_own_pad(ini.c_str()));  // no file
+    Pcsx2Readiness ready;
+    read_pcsx2_readiness("/usr/bin/pcsx2-qt", &ready);
+    EXPECT_FALSE(ready.pcsx2_maps_a_pad);  // no file
     for (const Case& c : cases) {
-        write_file(ini, c.text);
-        EXPECT_EQ(pcsx2_ini_maps_own_pad(ini.c_str()), c.maps) << c.text;
-        // The start reads it with the folders, to the same answer.
+        // The launcher reads it with the rest of PCSX2.ini, the start with
+        // the folders: the same answer.
         make(root_ + "/home/.config/PCSX2/inis/PCSX2.ini", c.text);
+        read_pcsx2_readiness("/usr/bin/pcsx2-qt", &ready);
+        EXPECT_EQ(ready.pcsx2_maps_a_pad, c.maps) << c.text;
         Pcsx2Folders folders;
         ASSERT_TRUE(find_pcsx2_folders("/usr/bin/pcsx2-qt", &folders));
         EXPECT_EQ(folders.pcsx2_maps_a_pad, c.maps) << c.text;

@@ -137,6 +137,13 @@ std::string aspect_ratio(const Layers& layers) {
     return "Auto 4:3/3:2";
 }
 
+// Rule: the Linux build has OpenGL (12), software (13) and Vulkan (14); any
+// other renderer silently becomes the automatic one.
+int renderer(const Layers& layers) {
+    int value = layers.integer("EmuCore/GS", "Renderer", -1);
+    return value == 12 || value == 13 || value == 14 ? value : -1;
+}
+
 int deinterlace_mode(const Layers& layers) {
     int mode = layers.integer("EmuCore/GS", "deinterlace_mode", 0);
     return mode >= 0 && mode <= 9 ? mode : 0;
@@ -305,6 +312,7 @@ bool model_pcsx2_run(const std::vector<std::string>& argv, const std::string& se
     out->osd_messages_pos = layers.integer("EmuCore/GS", "OsdMessagesPos", 1);
     out->upscale_multiplier = layers.integer("EmuCore/GS", "upscale_multiplier", 1);
     out->vsync = layers.boolean("EmuCore/GS", "VsyncEnable", false);
+    out->renderer = renderer(layers);
     out->widescreen_patches = layers.boolean("EmuCore", "EnableWideScreenPatches", false);
     out->inhibit_screensaver = layers.boolean("EmuCore", "InhibitScreensaver", true);
     out->shutdown_bindings = hotkeys_from.list("Hotkeys", "ShutdownVM");

@@ -21,6 +21,7 @@ struct Pcsx2Effective {
     int osd_messages_pos = 1;
     int upscale_multiplier = 1;
     bool vsync = false;
+    int renderer = -1;  // -1 automatic; a renderer this build lacks counts as automatic
     bool widescreen_patches = false;   // EmuCore EnableWideScreenPatches
     bool inhibit_screensaver = false;  // EmuCore InhibitScreensaver
     std::set<std::string> patch_writes;  // "EE,<address>,<value>" of every applied patch line

@@ -14,6 +14,7 @@
 #include "common/records.h"
 #include "runner/emulator_paths.h"
 #include "runner/runner.h"
+#include "tests/runner/renderer_machines.h"
 #include "tests/runner/runner_test_support.h"
 #include "tests/support/temp_dir.h"
 
@@ -69,6 +70,8 @@ protected:
         memset(&request, 0, sizeof request);
         request.settings.fullscreen = fullscreen;
         snprintf(request.iso_path, sizeof request.iso_path, "%s", iso.c_str());
+        // A machine whose drivers run every backend: nothing falls back.
+        request.renderers = graphics_card_machine();
         return run_game(&request);
     }
 

@@ -13,6 +13,7 @@
 #include "host/host.h"
 #include "common/log.h"
 #include "host/win32.h"
+#include "tests/runner/renderer_machines.h"
 #include "tests/support/win32_text.h"
 #include "runner/runner.h"
 #include "tests/support/temp_dir.h"
@@ -72,6 +73,8 @@ protected:
         memset(&request, 0, sizeof request);
         request.settings.fullscreen = fullscreen;
         snprintf(request.iso_path, sizeof request.iso_path, "%s", image);
+        // A machine whose drivers run every backend: nothing falls back.
+        request.renderers = graphics_card_machine();
         return run_game(&request);
     }
 

@@ -19,6 +19,7 @@
 #include "runner/runner.h"
 #include "settings/settings.h"
 #include "tests/runner/pcsx2_model.h"
+#include "tests/runner/renderer_machines.h"
 #include "tests/runner/runner_test_support.h"
 #include "tests/support/temp_dir.h"
 
@@ -198,6 +199,10 @@ TEST_P(WhatPcsx2RunsTest, EveryChoiceReachesPcsx2) {
                     snprintf(request.identity.serial, sizeof request.identity.serial, "%s", kGameSerial);
                     request.identity.crc = install.crc;
                     request.identity.known = 1;
+                    // A machine with a graphics card; the backend goes round the three.
+                    const int backend = (c.aspect + c.deinterlace + c.fps_60) % 3;
+                    request.settings.recomp_backend = backend;
+                    request.renderers = graphics_card_machine();
                     ASSERT_EQ(run_game(&request), 1);
                     ASSERT_TRUE(dialogs_.boxes.empty()) << dialogs_.boxes[0].text;
 
@@ -218,6 +223,9 @@ TEST_P(WhatPcsx2RunsTest, EveryChoiceReachesPcsx2) {
                     EXPECT_EQ(run.upscale_multiplier, 4);
                     EXPECT_TRUE(run.vsync);
                     EXPECT_TRUE(run.inhibit_screensaver);
+                    // Vulkan, then Direct3D 12, which Linux lacks (PCSX2 chooses), then OpenGL.
+                    const int pcsx2_renderer[] = {14, -1, 12};
+                    EXPECT_EQ(run.renderer, pcsx2_renderer[backend]);
                     EXPECT_EQ(run.shutdown_bindings,
                               (std::vector<std::string>{"Keyboard/Escape", "SDL-0/Back & SDL-0/Start"}));
 

@@ -67,7 +67,10 @@ Lanzando ejecucion de juego: Zeltor: Vornhal [SLES-80417] | Escala GS: 0x | 60FP
 [GAME_RUNNER] Motor grafico localizado: $(winpath "$fake_exe")"
 [ "${log:0:${#expected}}" = "$expected" ] || fail "log does not start as expected"
 grep -q "Sesion de Zeltor finalizada. Exit code: 3" <<<"$log" || fail "exit code not logged"
-tail -n 3 <<<"$log" | grep -q "Regresando a la pantalla principal desde el juego..." || fail "no return line"
+# The launcher warns of what this PCSX2 still lacks (it has no PCSX2.ini): those lines aside.
+grep -v '^\[!\] Aviso: ' <<<"$log" | tail -n 3 | grep -q "Regresando a la pantalla principal desde el juego..." ||
+    fail "no return line"
+grep -q '^\[!\] Aviso: PCSX2 aún no está configurado' <<<"$log" || fail "no set-up warning in the log"
 [ "$(tail -n 1 <<<"$log")" = "Lanzador cerrado por el usuario (Salir)." ] || fail "last line"
 grep -q "^renamed_to=$new_title" record.txt || fail "the emulator did not see the rename"
 grep -qxF "arg=$(winpath "$work/$image")" record.txt || fail "the image path did not arrive whole"

@@ -1,0 +1,50 @@
+// Host layer for Windows: what the graphics drivers offer.
+
+#include "host/host.h"
+#include "host/vulkan_probe.h"
+#include "host/win32.h"
+
+namespace {
+
+// IID_ID3D12Device, {189819f1-1db6-4b57-be54-1821339b85f7}.
+constexpr GUID kDirect3D12Device = {0x189819f1, 0x1db6, 0x4b57, {0xbe, 0x54, 0x18, 0x21, 0x33, 0x9b, 0x85, 0xf7}};
+constexpr int kFeatureLevel11 = 0xb000;  // D3D_FEATURE_LEVEL_11_0
+
+using CreateDevice = HRESULT(WINAPI*)(IUnknown* adapter, int feature_level, REFIID riid, void** device);
+
+template <typename Function>
+Function library_function(HMODULE library, const char* name) {
+    return reinterpret_cast<Function>(reinterpret_cast<void*>(GetProcAddress(library, name)));
+}
+
+}  // namespace
+
+bool host_first_vulkan_device(VulkanDeviceFacts* device) {
+    if (!device) return false;
+    HMODULE library = LoadLibraryW(L"vulkan-1.dll");
+    if (!library) {
+        *device = VulkanDeviceFacts{};
+        return false;
+    }
+    auto get = library_function<VulkanGetInstanceProcAddr>(library, "vkGetInstanceProcAddr");
+    bool found = probe_first_vulkan_device(get, device);
+    FreeLibrary(library);
+    return found;
+}
+
+bool host_direct3d12_available() {
+    HMODULE library = LoadLibraryW(L"d3d12.dll");
+    if (!library) return false;
+    auto create = library_function<CreateDevice>(library, "D3D12CreateDevice");
+    bool available = false;
+    if (create) {
+        // A device made and let go at once; a null out-pointer only asks,
+        // which not every implementation answers truthfully.
+        IUnknown* made = nullptr;
+        available = SUCCEEDED(create(nullptr, kFeatureLevel11, kDirect3D12Device, reinterpret_cast<void**>(&made))) &&
+                    made != nullptr;
+        if (made) made->Release();
+    }
+    FreeLibrary(library);
+    return available;
+}
