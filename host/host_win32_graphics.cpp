@@ -45,6 +45,7 @@ bool host_direct3d12_available() {
                     made != nullptr;
         if (made) made->Release();
     }
-    FreeLibrary(library);
+    // Left loaded: the driver it brought in may keep threads after the
+    // device is gone, and the look is made once per process.
     return available;
 }

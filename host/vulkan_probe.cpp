@@ -83,8 +83,8 @@ bool probe_first_vulkan_device(VulkanGetInstanceProcAddr get, VulkanDeviceFacts*
     if (!get) return false;
     auto create = instance_function<CreateInstance>(get, nullptr, "vkCreateInstance");
     if (!create) return false;
-    // A 1.0 loader refuses any other version; a newer one lets the driver
-    // name its own (needed for the driver's identity).
+    // A 1.0 loader refuses any other version; a newer one takes any, and 1.2
+    // is where a driver may be asked for its identity.
     uint32_t loader_version = 0;
     auto version = instance_function<EnumerateInstanceVersion>(get, nullptr, "vkEnumerateInstanceVersion");
     if (!version || version(&loader_version) != kSuccess) loader_version = 0;
@@ -92,7 +92,7 @@ bool probe_first_vulkan_device(VulkanGetInstanceProcAddr get, VulkanDeviceFacts*
     ApplicationInfo app = {};
     app.sType = kStructureApplicationInfo;
     app.pApplicationName = "Zeltor";
-    app.apiVersion = loader_version >= kApiVersion11 ? kApiVersion11 : (1u << 22);
+    app.apiVersion = loader_version >= kApiVersion11 ? kApiVersion12 : (1u << 22);
     InstanceCreateInfo info = {};
     info.sType = kStructureInstanceCreateInfo;
     info.pApplicationInfo = &app;

@@ -345,8 +345,8 @@ void run_frame_loop(LauncherState& state) {
 // SDL's sound is up here already, so the question costs only its answer.
 int default_output_channels() {
 #if ZELTOR_SDL_HAS_DEFAULT_AUDIO_INFO
-    SDL_AudioSpec spec = {};
-    return SDL_GetDefaultAudioInfo(nullptr, &spec, 0) == 0 ? spec.channels : 0;
+    SDL_AudioSpec format = {};
+    return SDL_GetDefaultAudioInfo(nullptr, &format, 0) == 0 ? format.channels : 0;
 #else
     return 0;
 #endif

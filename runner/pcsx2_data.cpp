@@ -38,8 +38,9 @@ bool ends_with_ignore_case(const char* text, const char* suffix) {
     return true;
 }
 
-// folder + separator + name, whole or not at all: a cut path names another place.
-bool join(char* out, size_t cap, const char* folder, const char* name) {
+}  // namespace
+
+bool join_pcsx2_path(char* out, size_t cap, const char* folder, const char* name) {
     size_t length = strlen(folder);
     int n = 0;
     if (!name[0])
@@ -50,6 +51,8 @@ bool join(char* out, size_t cap, const char* folder, const char* name) {
         n = snprintf(out, cap, "%s%c%s", folder, host_path_separator(), name);
     return n >= 0 && static_cast<size_t>(n) < cap;
 }
+
+namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
@@ -93,7 +96,7 @@ bool pcsx2_folder(const Pcsx2Ini& ini, const char* data, const char* key, const 
         copy_text(out, cap, value);
         return true;
     }
-    return join(out, cap, data, value);
+    return join_pcsx2_path(out, cap, data, value);
 }
 
 bool find_pcsx2_data_folder(const char* executable, char* out, size_t cap) {
@@ -105,33 +108,35 @@ bool find_pcsx2_data_folder(const char* executable, char* out, size_t cap) {
     // beside the AppImage file.
     bool appimage = executable && ends_with_ignore_case(executable, kAppImageSuffix);
     if (executable && executable[0] && !appimage && folder_of(executable, folder, sizeof folder)) {
-        bool portable_ini = join(marker, sizeof marker, folder, "portable.ini") && host_path_exists(marker);
-        bool portable_txt = join(marker, sizeof marker, folder, "portable.txt") && host_path_exists(marker);
+        bool portable_ini =
+            join_pcsx2_path(marker, sizeof marker, folder, "portable.ini") && host_path_exists(marker);
+        bool portable_txt =
+            join_pcsx2_path(marker, sizeof marker, folder, "portable.txt") && host_path_exists(marker);
         if (portable_ini || portable_txt) {
             char below[kPathCapacity] = "";
             if (portable_txt) read_portable_text(marker, below, sizeof below);
-            return join(out, cap, folder, below);
+            return join_pcsx2_path(out, cap, folder, below);
         }
     }
     if (is_flatpak_export(executable)) {
         const char* home = getenv("HOME");
-        return home && home[0] && join(out, cap, home, kFlatpakDataFolder);
+        return home && home[0] && join_pcsx2_path(out, cap, home, kFlatpakDataFolder);
     }
     char documents[kPathCapacity];
     return host_documents_folder(documents, sizeof documents) && documents[0] &&
-           join(out, cap, documents, "PCSX2");
+           join_pcsx2_path(out, cap, documents, "PCSX2");
 }
 
 bool find_pcsx2_folders(const char* executable, Pcsx2Folders* folders) {
     if (!folders) return false;
     memset(folders, 0, sizeof *folders);
     if (!find_pcsx2_data_folder(executable, folders->data, sizeof folders->data) ||
-        !join(folders->inis, sizeof folders->inis, folders->data, "inis"))
+        !join_pcsx2_path(folders->inis, sizeof folders->inis, folders->data, "inis"))
         return false;
     char global[kPathCapacity];
     Pcsx2Ini ini;
     const char* const sections[] = {"Folders", "Pad1", nullptr};
-    if (join(global, sizeof global, folders->inis, "PCSX2.ini")) load_pcsx2_ini(&ini, global, sections);
+    if (join_pcsx2_path(global, sizeof global, folders->inis, "PCSX2.ini")) load_pcsx2_ini(&ini, global, sections);
     folders->pcsx2_maps_a_pad = pad_section_maps_a_pad(ini);
     return pcsx2_folder(ini, folders->data, "GameSettings", "gamesettings", folders->game_settings,
                         sizeof folders->game_settings) &&

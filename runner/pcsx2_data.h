@@ -29,6 +29,9 @@ bool find_pcsx2_data_folder(const char* executable, char* out, size_t cap);
 // is created here.
 bool find_pcsx2_folders(const char* executable, Pcsx2Folders* folders);
 
+// folder + separator + name, whole or not at all: a cut path names another place.
+bool join_pcsx2_path(char* out, size_t cap, const char* folder, const char* name);
+
 struct Pcsx2Ini;
 
 // A [Folders] key of a loaded PCSX2.ini as PCSX2 takes it (fallback when it is

@@ -12,13 +12,15 @@ namespace {
 
 bool is_ini_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
-// Whether text at line (up to end) starts a section header as SimpleIni reads
+// Whether the line (up to line_end) starts a section header as SimpleIni reads
 // one: blanks and line breaks may stand between the "[" and the name, so a
-// header may span lines. Its name, blanks trimmed, goes to name, and *after
-// is where the header's last line ends.
-bool section_header(const char* line, const char* end, char* name, size_t cap, const char** after) {
-    while (line < end && is_ini_space(*line)) ++line;
-    if (line == end || *line != '[') return false;
+// header may span lines up to end. Its name, blanks trimmed, goes to name, and
+// *after is where the header's last line ends. Only a "[" looks past the line,
+// so a file of blank lines is read once, not once per line.
+bool section_header(const char* line, const char* line_end, const char* end, char* name, size_t cap,
+                    const char** after) {
+    while (line < line_end && is_ini_space(*line)) ++line;
+    if (line == line_end || *line != '[') return false;
     ++line;
     while (line < end && is_ini_space(*line)) ++line;
     const char* close = line;
@@ -58,7 +60,7 @@ size_t keep_sections(const char* text, size_t length, const char* const* section
         while (stop < end && (*stop == '\n' || *stop == '\r')) ++stop;
         char name[64];
         const char* header_end = stop;
-        if (section_header(line, end, name, sizeof name, &header_end)) {
+        if (section_header(line, stop, end, name, sizeof name, &header_end)) {
             inside = is_one_of(name, sections);
             stop = header_end;
         }

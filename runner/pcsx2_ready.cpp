@@ -16,11 +16,6 @@ namespace {
 // The settings version this PCSX2 generation writes and insists on.
 constexpr unsigned long kSettingsVersion = 1;
 
-bool join(char* out, size_t cap, const char* folder, const char* name) {
-    int n = snprintf(out, cap, "%s%c%s", folder, host_path_separator(), name);
-    return n >= 0 && static_cast<size_t>(n) < cap;
-}
-
 // A whole unsigned number, as PCSX2 reads one; false for anything else.
 bool unsigned_value(const char* text, unsigned long* value) {
     if (!text[0] || text[0] < '0' || text[0] > '9') return false;
@@ -48,12 +43,14 @@ void read_pcsx2_readiness(const char* executable, Pcsx2Readiness* ready) {
     char data[kPathCapacity];
     char inis[kPathCapacity];
     char path[kPathCapacity];
-    if (!find_pcsx2_data_folder(executable, data, sizeof data) || !join(inis, sizeof inis, data, "inis") ||
-        !join(path, sizeof path, inis, "PCSX2.ini"))
+    if (!find_pcsx2_data_folder(executable, data, sizeof data) ||
+        !join_pcsx2_path(inis, sizeof inis, data, "inis") || !join_pcsx2_path(path, sizeof path, inis, "PCSX2.ini"))
         return;
-    ready->settings_file = host_path_exists(path);
+    // A file that cannot be read tells nothing of the set-up: its one line,
+    // rather than three guesses.
     Pcsx2Ini ini;
-    if (!ready->settings_file || !load_pcsx2_ini(&ini, path)) return;
+    ready->settings_file = host_path_exists(path) && load_pcsx2_ini(&ini, path);
+    if (!ready->settings_file) return;
 
     char value[kPathCapacity];
     unsigned long version = 0;
@@ -68,7 +65,7 @@ void read_pcsx2_readiness(const char* executable, Pcsx2Readiness* ready) {
     ready->bios_named = pcsx2_ini_value(ini, "Filenames", "BIOS", ready->bios, sizeof ready->bios) && ready->bios[0];
     char bios[kPathCapacity];
     ready->bios_present = ready->bios_named && ready->bios_folder[0] &&
-                          join(bios, sizeof bios, ready->bios_folder, ready->bios) && host_path_exists(bios);
+                          join_pcsx2_path(bios, sizeof bios, ready->bios_folder, ready->bios) && host_path_exists(bios);
 }
 
 void check_pcsx2_readiness(Pcsx2Readiness* ready) {

@@ -10,7 +10,7 @@
 
 struct Pcsx2Readiness {
     bool found;             // the locator found a PCSX2 without asking
-    bool settings_file;     // <data>/inis/PCSX2.ini exists
+    bool settings_file;     // <data>/inis/PCSX2.ini exists and can be read
     bool settings_version;  // its [UI] SettingsVersion is 1
     bool setup_finished;    // its [UI] SetupWizardIncomplete is not true
     bool bios_named;        // [Filenames] BIOS names a file

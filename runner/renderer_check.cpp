@@ -23,7 +23,7 @@ bool starts_with_ignore_case(const char* text, const char* prefix) {
 
 // Mesa names these generations in its device names, in words or in its short codes.
 bool is_old_intel_name(const char* name) {
-    const char* const marks[] = {"Ivy Bridge", "Haswell", "Broadwell", "(IVB", "(HSW", "(BDW"};
+    const char* const marks[] = {"Ivy Bridge", "Ivybridge", "Haswell", "Broadwell", "(IVB", "(HSW", "(BDW"};
     for (const char* mark : marks)
         if (strstr(name, mark)) return true;
     return false;

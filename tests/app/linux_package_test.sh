@@ -124,7 +124,7 @@ in_minimal() {
 
 wait_file() {
     for _ in $(seq 300); do
-        [ -s "$1" ] && return 0
+        { [ -S "$1" ] || [ -s "$1" ]; } && return 0
         sleep 0.1
     done
     return 1

@@ -62,6 +62,9 @@ const MachineCase kMachines[] = {
     {"LinuxIvyBridgeDriverUnnamed",
      vulkan_machine("Intel(R) Ivy Bridge Mobile", kIntel, kIntegrated, kDriverUnknown), L, A, A, GL, A,
      RendererFallback::OldIntelVulkan, "OpenGL"},
+    // Mesa without its short code names the generation in one word.
+    {"LinuxIvybridgeOneWord", vulkan_machine("Intel(R) Ivybridge Mobile", kIntel, kIntegrated, kDriverIntelMesa), L,
+     A, A, GL, A, RendererFallback::OldIntelVulkan, "OpenGL"},
     {"LinuxBroadwell", vulkan_machine("Intel(R) HD Graphics 5500 (BDW GT2)", kIntel, kIntegrated, kDriverIntelMesa),
      L, A, A, GL, A, RendererFallback::OldIntelVulkan, "OpenGL"},
     {"LinuxNewerIntel", vulkan_machine("Intel(R) Xe Graphics (TGL GT2)", kIntel, kIntegrated, kDriverIntelMesa), L,
