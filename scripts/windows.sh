@@ -92,9 +92,10 @@ zeltor_windows_imgui_source() {
     zeltor_source_package imgui 'imgui-*'
 }
 
-# Wine on its own Xvfb display, in a prefix under build/. Everything Wine leaves
-# running is started with its output on /dev/null (it would hold our pipes open)
-# and is ended by zeltor_stop_wine.
+# Wine on its own Xvfb display, in a prefix under build/. -noreset: a bare Xvfb
+# resets when its last client leaves, and a Wine process starting just then
+# finds no display. Everything Wine leaves running is started with its output
+# on /dev/null (it would hold our pipes open) and is ended by zeltor_stop_wine.
 zeltor_start_wine() {
     export WINEPREFIX="$ZELTOR_ROOT/build/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     mkdir -p "$ZELTOR_ROOT/build/windows"
@@ -102,7 +103,7 @@ zeltor_start_wine() {
     for n in $(seq 90 140); do
         [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
     done
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp </dev/null >/dev/null 2>&1 &
+    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset </dev/null >/dev/null 2>&1 &
     ZELTOR_WINE_XVFB=$!
     export DISPLAY=":$n"
     local i
