@@ -37,3 +37,5 @@ zeltor_link_fonts() {
     ln -sf /usr/share/fonts/truetype/lato/Lato-Bold.ttf "$dir/LatoLatin-Bold.ttf"
     ln -sf /usr/share/fonts/truetype/lato/Lato-Regular.ttf "$dir/LatoLatin-Regular.ttf"
 }
+
+source "$ZELTOR_ROOT/scripts/sid.sh"
