@@ -146,5 +146,8 @@ const RendererSupport& machine_renderer_support() {
 void end_machine_renderer_look() {
     if (g_look.phase != Phase::Running) return;
     host_end_output_process(&g_look.child, true);
-    settle(kLookTimedOut);
+    g_look.support = RendererSupport{};
+    g_look.support.look_failed = kLookTimedOut;
+    g_look.phase = Phase::Settled;
+    log_line("Comprobacion grafica detenida: el programa se cierra.");
 }
