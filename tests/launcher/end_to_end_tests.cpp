@@ -888,28 +888,41 @@ TEST_F(LauncherGraphicsLook, TheChildBesideTheProgramLooksAndTheLauncherLoadsNoD
     EXPECT_NE(children.find("fake_vulkan_icd"), std::string::npos) << "the child did not load the driver";
 }
 
-// A look that takes 3 s: the window draws and answers input meanwhile, then
-// shows the answer.
+// A look that takes seconds (the test's driver answers when the test opens
+// its gate, at the latest after 4 s): the window draws and answers input
+// meanwhile, then shows the answer.
 TEST_F(LauncherGraphicsLook, TheWindowDrawsAndAnswersWhileTheLookRuns) {
     ASSERT_NO_FATAL_FAILURE(start_x(1920, 1080));
     const auto start = std::chrono::steady_clock::now();
-    ASSERT_NO_FATAL_FAILURE(launch({{"ZELTOR_FAKE_VULKAN", "slow"}}));
-    ASSERT_NO_FATAL_FAILURE(expect_answering());
+    ASSERT_NO_FATAL_FAILURE(launch({{"ZELTOR_FAKE_VULKAN", "slow"}, {"ZELTOR_FAKE_VULKAN_GATE", path("gate")}}));
+    click(item("Audio").centre());
+    ASSERT_TRUE(wait_until([&] { return underlined("Audio"); }, kLong)) << "the click on Audio was not drawn";
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_FALSE(looked()) << "answered after " << seconds << " s, before the input was drawn";
+    write_file("gate", "");
     ASSERT_TRUE(wait_until([&] { return looked(); }, kLong));
     EXPECT_NE(look_line().find("Zeltor Test Graphics Card"), std::string::npos) << look_line();
+    click(item("Play").centre());
+    ASSERT_TRUE(wait_until([&] { return underlined("Play"); }, kLong));
     key("Escape");
     ASSERT_NO_FATAL_FAILURE(expect_quit_with_zero());
 }
 
-// Play during the look: the game starts once that same child has answered,
-// with its answer (Vulkan on the card), and no second child is started.
+// Play during the look: the launcher closes, the game start waits for that
+// same child, and starts the game with its answer (Vulkan on the card); no
+// second child is started.
 TEST_F(LauncherGraphicsLook, PlayDuringTheLookStartsTheGameWithItsAnswer) {
     ASSERT_TRUE(make_game_iso(kGameImage));
     ASSERT_NO_FATAL_FAILURE(start_x(1920, 1080));
-    ASSERT_NO_FATAL_FAILURE(launch({{"ZELTOR_FAKE_VULKAN", "slow"}}));
+    ASSERT_NO_FATAL_FAILURE(launch({{"ZELTOR_FAKE_VULKAN", "slow"}, {"ZELTOR_FAKE_VULKAN_GATE", path("gate")}}));
     key("Return");
+    ASSERT_TRUE(wait_until([&] { return x.window_gone(kTitle); }, kLong)) << "Play did not close the launcher";
+    const auto started = [&] {
+        return count_containing(log_messages(), "Lanzando ejecutable transparente") > 0;
+    };
+    EXPECT_FALSE(looked());
+    EXPECT_FALSE(started()) << "the game started before the look answered";
+    write_file("gate", "");
     ASSERT_NO_FATAL_FAILURE(wait_for_return(1));
     key("Escape");
     ASSERT_NO_FATAL_FAILURE(expect_quit_with_zero());

@@ -44,8 +44,9 @@ struct DeviceProperties2 {
 using Function = void (*)();
 
 // ZELTOR_FAKE_VULKAN makes the driver misbehave as faulty drivers do:
-// "crash" and "hang" in vkCreateInstance, "slow" answers after 3 s,
-// "garbage" describes its device with nonsense.
+// "crash" and "hang" in vkCreateInstance, "garbage" describes its device
+// with nonsense; "slow" answers once the file ZELTOR_FAKE_VULKAN_GATE exists,
+// or after 4 s (within the look's limit), so that a test decides when.
 bool behaves(const char* how) {
     const char* set = getenv("ZELTOR_FAKE_VULKAN");
     return set && strcmp(set, how) == 0;
@@ -55,7 +56,10 @@ int32_t create_instance(const void*, const void*, void** instance) {
     if (behaves("crash")) raise(SIGSEGV);
     if (behaves("hang"))
         for (;;) pause();
-    if (behaves("slow")) sleep(3);
+    if (behaves("slow")) {
+        const char* gate = getenv("ZELTOR_FAKE_VULKAN_GATE");
+        for (int i = 0; i < 400 && !(gate && access(gate, F_OK) == 0); ++i) usleep(10000);
+    }
     *instance = new Dispatchable{kLoaderMagic};
     return kSuccess;
 }
