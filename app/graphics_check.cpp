@@ -13,6 +13,7 @@
 #endif
 
 int main() {
+    host_begin_graphics_look();
     GraphicsFacts facts = {};
     facts.vulkan_found = host_first_vulkan_device(&facts.vulkan);
     facts.direct3d12 = host_direct3d12_available();

@@ -196,7 +196,7 @@ void host_stop_window_watch(HostWindowWatch* watch);
 
 // ---- Graphics drivers -----------------------------------------------------------
 
-// These three run only in the graphics look's child process, which alone
+// These run only in the graphics look's child process, which alone
 // links them (zeltor_host_graphics), never in the launcher's.
 
 // The first device the Vulkan loader (libvulkan.so.1, vulkan-1.dll; loaded for
@@ -210,3 +210,8 @@ bool host_direct3d12_available();
 
 // Writes the bytes as they are to standard output and closes it.
 bool host_write_answer(const char* data, size_t size);
+
+// First thing in the child: a driver's crash ends it quietly, without the
+// system's crash dialog or debugger (Windows), and it ends with the program
+// that started it, whatever becomes of that one (Linux).
+void host_begin_graphics_look();

@@ -2,6 +2,8 @@
 
 #include <dlfcn.h>
 #include <errno.h>
+#include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include "host/host.h"
@@ -31,4 +33,8 @@ bool host_write_answer(const char* data, size_t size) {
         size -= static_cast<size_t>(n);
     }
     return close(STDOUT_FILENO) == 0;
+}
+
+void host_begin_graphics_look() {
+    prctl(PR_SET_PDEATHSIG, SIGKILL);
 }

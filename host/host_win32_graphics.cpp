@@ -61,3 +61,19 @@ bool host_write_answer(const char* data, size_t size) {
     }
     return CloseHandle(out) != 0;
 }
+
+namespace {
+
+// A crash anywhere in the child ends it at once with the exception's code;
+// Wine would otherwise start its debugger, which waits.
+LONG WINAPI end_on_crash(EXCEPTION_POINTERS* exception) {
+    TerminateProcess(GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+}  // namespace
+
+void host_begin_graphics_look() {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    SetUnhandledExceptionFilter(end_on_crash);
+}
