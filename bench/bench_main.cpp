@@ -300,7 +300,7 @@ void BM_GraphicsLookChild(benchmark::State& state) {
         }
     }
 }
-BENCHMARK(BM_GraphicsLookChild)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_GraphicsLookChild)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The save after every change of a setting (a slider saves on every frame it
 // moves): through a temporary file, flushed to disk and renamed, against
@@ -461,6 +461,8 @@ int main(int argc, char** argv) {
            reporter.ratio("BM_PlayToEmulatorStart/manual_time", "BM_SpawnEmulatorBare/manual_time"));
     printf("ratio first Play (every file written) / spawn:   %.2f\n",
            reporter.ratio("BM_FirstPlayToEmulatorStart/manual_time", "BM_SpawnEmulatorBare/manual_time"));
+    printf("ratio graphics look's child / bare spawn:        %.0f (the look's own wall time: drivers)\n",
+           reporter.ratio("BM_GraphicsLookChild/manual_time", "BM_SpawnEmulatorBare/manual_time"));
     printf("ratio settings save / same bytes in place:       %.2f\n",
            reporter.ratio("BM_SaveSettings", "BM_WriteSettingsInPlace"));
     std::string cleanup = std::string("rm -rf '") + dir + "'";
