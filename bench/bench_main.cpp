@@ -29,6 +29,8 @@
 #include "disc/disc.h"
 #include "disc/disc_identity.h"
 #include "disc/disc_reader.h"
+#include "runner/graphics_answer.h"
+#include "runner/graphics_look.h"
 #include "runner/renderer_check.h"
 #include "runner/config_writer.h"
 #include "runner/pcsx2_data.h"
@@ -206,7 +208,7 @@ void play_to_emulator_start(benchmark::State& state, bool first_play) {
     memset(&request, 0, sizeof request);
     request.settings = default_settings();
     snprintf(request.iso_path, sizeof request.iso_path, "small.iso");
-    // The launcher looked at the drivers once, after its first frame.
+    // The launcher's look at the drivers, made once, after its first frame.
     request.renderers = machine_renderer_support();
     for (auto _ : state) {
         if (first_play &&
@@ -262,6 +264,43 @@ void BM_SpawnEmulatorBare(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_SpawnEmulatorBare)->UseManualTime()->Unit(benchmark::kMicrosecond);
+
+// The graphics look's child as the launcher runs it, beside this program:
+// start, its answer read to the end, and its end (the real loader and this
+// machine's drivers). Against the bare spawn above.
+void BM_GraphicsLookChild(benchmark::State& state) {
+    char folder[kPathCapacity];
+    char program[kPathCapacity];
+    if (!host_own_program_folder(folder, sizeof folder) ||
+        !join_pcsx2_path(program, sizeof program, folder, kGraphicsCheckProgram))
+        return state.SkipWithError("no folder of our own");
+    for (auto _ : state) {
+        auto start = std::chrono::steady_clock::now();
+        const char* argv[] = {program, nullptr};
+        HostOutputProcess child = {};
+        uint32_t error = 0;
+        if (!host_start_output_process("", argv, &child, &error)) {
+            state.SkipWithError("the look's child did not start");
+            break;
+        }
+        char answer[kGraphicsAnswerCapacity];
+        size_t size = 0;
+        for (;;) {
+            const int n = host_read_process_output(&child, answer + size, sizeof answer - size, 10000);
+            if (n <= 0) break;
+            size += static_cast<size_t>(n);
+        }
+        host_end_output_process(&child, false);
+        auto end = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(end - start).count());
+        RendererSupport support;
+        if (read_graphics_answer(answer, size, &support) != GraphicsAnswerRead::Answer) {
+            state.SkipWithError("the look's child gave no answer");
+            break;
+        }
+    }
+}
+BENCHMARK(BM_GraphicsLookChild)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // The save after every change of a setting (a slider saves on every frame it
 // moves): through a temporary file, flushed to disk and renamed, against
@@ -422,6 +461,8 @@ int main(int argc, char** argv) {
            reporter.ratio("BM_PlayToEmulatorStart/manual_time", "BM_SpawnEmulatorBare/manual_time"));
     printf("ratio first Play (every file written) / spawn:   %.2f\n",
            reporter.ratio("BM_FirstPlayToEmulatorStart/manual_time", "BM_SpawnEmulatorBare/manual_time"));
+    printf("ratio graphics look's child / bare spawn:        %.0f (the look's own wall time: drivers)\n",
+           reporter.ratio("BM_GraphicsLookChild/manual_time", "BM_SpawnEmulatorBare/manual_time"));
     printf("ratio settings save / same bytes in place:       %.2f\n",
            reporter.ratio("BM_SaveSettings", "BM_WriteSettingsInPlace"));
     std::string cleanup = std::string("rm -rf '") + dir + "'";

@@ -1,4 +1,4 @@
-# zeltor-linux-x64.tar.gz: the program with SDL2, the codecs, Dear ImGui, stb
+# zeltor-linux-x64.tar.gz: the program (and the graphics look's child) with SDL2, the codecs, Dear ImGui, stb
 # and the C++ runtime linked in, its fonts with their licence, an icon, the
 # desktop entry's installer, the players' read-me and the third-party notices.
 # Its tests (preset linux) check what it needs and run it in a minimal Debian.
@@ -12,6 +12,7 @@ target_link_libraries(zeltor_flac INTERFACE ${ZELTOR_OGG_LIBRARY})
 # No symbol newer than glibc 2.35 (see the file).
 target_sources(zeltor PRIVATE ${PROJECT_SOURCE_DIR}/app/glibc_floor.cpp)
 target_link_libraries(zeltor PRIVATE zeltor_options)
+target_sources(zeltor-graphics-check PRIVATE ${PROJECT_SOURCE_DIR}/app/glibc_floor.cpp)
 
 # The stand-in emulator the package test plays a round with, linked as the program is.
 if(NOT TARGET fake_emulator)
@@ -26,6 +27,7 @@ add_custom_command(OUTPUT ${_tarball}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/package ${_tarball}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${_stage}/assets/fonts ${_stage}/assets/img
     COMMAND ${CMAKE_STRIP} -o ${_stage}/zeltor $<TARGET_FILE:zeltor>
+    COMMAND ${CMAKE_STRIP} -o ${_stage}/zeltor-graphics-check $<TARGET_FILE:zeltor-graphics-check>
     COMMAND ${CMAKE_COMMAND} -E copy ${ZELTOR_FONT_DIR}/Lato-Bold.ttf ${_stage}/assets/fonts/LatoLatin-Bold.ttf
     COMMAND ${CMAKE_COMMAND} -E copy ${ZELTOR_FONT_DIR}/Lato-Regular.ttf ${_stage}/assets/fonts/LatoLatin-Regular.ttf
     COMMAND ${CMAKE_COMMAND} -E copy ${ZELTOR_FONT_LICENSE} ${_stage}/assets/fonts/OFL.txt
@@ -40,7 +42,7 @@ add_custom_command(OUTPUT ${_tarball}
             "zlib=zlib1g" "LZ4=liblz4-1" "xz (liblzma)=liblzma5" "Zstandard=libzstd1" "FLAC=libflac12"
             "libogg=libogg0" "Lato fonts=fonts-lato" "GCC runtime (libstdc++, libgcc)=libstdc++6"
     COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/package ${CMAKE_COMMAND} -E tar czf ${_tarball} zeltor
-    DEPENDS zeltor ${PROJECT_SOURCE_DIR}/packaging/README-linux.txt ${PROJECT_SOURCE_DIR}/packaging/zeltor.png
+    DEPENDS zeltor zeltor-graphics-check ${PROJECT_SOURCE_DIR}/packaging/README-linux.txt ${PROJECT_SOURCE_DIR}/packaging/zeltor.png
             ${PROJECT_SOURCE_DIR}/packaging/install-desktop-entry.sh ${PROJECT_SOURCE_DIR}/packaging/third_party_notices.sh
             ${PROJECT_SOURCE_DIR}/assets/img/README.txt
     COMMENT "Packing zeltor-linux-x64.tar.gz"

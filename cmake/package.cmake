@@ -1,4 +1,4 @@
-# zeltor-windows-x64.zip: the program, its fonts with their licence, a read-me
+# zeltor-windows-x64.zip: the program and the graphics look's child, its fonts with their licence, a read-me
 # for players and the third-party notices. The .exe is linked statically and
 # needs no DLLs.
 set(ZELTOR_FONT_DIR "/usr/share/fonts/truetype/lato" CACHE PATH "Folder holding Lato-Bold.ttf and Lato-Regular.ttf")
@@ -10,6 +10,7 @@ add_custom_command(OUTPUT ${_zip}
     COMMAND ${CMAKE_COMMAND} -E rm -rf ${CMAKE_BINARY_DIR}/package ${_zip}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${_stage}/assets/fonts ${_stage}/assets/img
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:zeltor> ${_stage}/zeltor.exe
+    COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:zeltor-graphics-check> ${_stage}/zeltor-graphics-check.exe
     COMMAND ${CMAKE_COMMAND} -E copy ${ZELTOR_FONT_DIR}/Lato-Bold.ttf ${_stage}/assets/fonts/LatoLatin-Bold.ttf
     COMMAND ${CMAKE_COMMAND} -E copy ${ZELTOR_FONT_DIR}/Lato-Regular.ttf ${_stage}/assets/fonts/LatoLatin-Regular.ttf
     COMMAND ${CMAKE_COMMAND} -E copy ${ZELTOR_FONT_LICENSE} ${_stage}/assets/fonts/OFL.txt
@@ -23,7 +24,7 @@ add_custom_command(OUTPUT ${_zip}
             "GCC runtime (libstdc++, libgcc)=gcc-mingw-w64-base" "MinGW-w64 runtime=mingw-w64-x86-64-dev"
             "winpthreads=mingw-w64-x86-64-dev"
     COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/package ${CMAKE_COMMAND} -E tar cf ${_zip} --format=zip zeltor
-    DEPENDS zeltor ${PROJECT_SOURCE_DIR}/packaging/README.txt ${PROJECT_SOURCE_DIR}/assets/img/README.txt
+    DEPENDS zeltor zeltor-graphics-check ${PROJECT_SOURCE_DIR}/packaging/README.txt ${PROJECT_SOURCE_DIR}/assets/img/README.txt
             ${PROJECT_SOURCE_DIR}/packaging/third_party_notices.sh
     COMMENT "Packing zeltor-windows-x64.zip"
     VERBATIM)

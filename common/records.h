@@ -53,12 +53,13 @@ struct VulkanDeviceFacts {
     uint32_t driver_id;    // VkDriverId; 0 when the driver does not tell
 };
 
-// What this machine's graphics drivers offer PCSX2's renderers. Looking costs
-// about a tenth of a second, so it is done once per process.
+// What this machine's graphics drivers offer PCSX2's renderers. A child
+// process looks, once per process, so that no driver runs in ours.
 struct RendererSupport {
-    uint8_t checked;       // 0: not looked at yet
+    uint8_t checked;       // 0: not looked at (yet, or the look failed)
     uint8_t vulkan_found;  // the Vulkan loader reported a device: vulkan is its first
     uint8_t direct3d12;    // a Direct3D 12 device can be made on the default adapter
+    uint8_t look_failed;   // with checked 0: why the look gave no answer (a RendererLookFailure)
     VulkanDeviceFacts vulkan;
 };
 

@@ -131,6 +131,28 @@ bool host_start_process(const char* command_line, const char* const* argv, HostP
 // death where signals exist, 0 when none is known) and releases the handles.
 uint32_t host_wait_process(HostProcess* process);
 
+// A program whose standard output comes back through a pipe, read without
+// ever waiting longer than asked; its standard input is empty and it inherits
+// nothing else of ours but standard error.
+struct HostOutputProcess {
+    uint32_t pid;
+    uint64_t handle;  // process handle where the platform has one
+    uint64_t output;  // our end of the pipe; 0 when closed
+};
+bool host_start_output_process(const char* command_line, const char* const* argv, HostOutputProcess* process,
+                               uint32_t* error);
+// Waits at most wait_ms for output, then reads what is there into out.
+// Returns the bytes read, 0 when none came in time, -1 once the output has
+// ended (the program closed it or ended).
+int host_read_process_output(HostOutputProcess* process, char* out, size_t cap, int wait_ms);
+// Ends the program first when kill is set (or it may outlive us), waits for
+// it and releases everything. Its exit code as host_wait_process gives it.
+uint32_t host_end_output_process(HostOutputProcess* process, bool kill);
+
+// The folder of the running program's own file (symbolic links resolved),
+// whatever the working folder.
+bool host_own_program_folder(char* out, size_t cap);
+
 // Runs fn(arg) on a detached thread.
 bool host_start_thread(void (*fn)(uint32_t), uint32_t arg);
 
@@ -174,11 +196,22 @@ void host_stop_window_watch(HostWindowWatch* watch);
 
 // ---- Graphics drivers -----------------------------------------------------------
 
+// These run only in the graphics look's child process, which alone
+// links them (zeltor_host_graphics), never in the launcher's.
+
 // The first device the Vulkan loader (libvulkan.so.1, vulkan-1.dll; loaded for
-// the call, never linked) reports. False without a loader, an instance or a
-// device.
+// the call, never linked) reports, its name as the driver gave it (perhaps
+// without an end). False without a loader, an instance or a device.
 bool host_first_vulkan_device(VulkanDeviceFacts* device);
 
 // Whether d3d12.dll loads and makes a device on the default adapter at feature
 // level 11_0. False where there is no Direct3D 12.
 bool host_direct3d12_available();
+
+// Writes the bytes as they are to standard output and closes it.
+bool host_write_answer(const char* data, size_t size);
+
+// First thing in the child: a driver's crash ends it quietly, without the
+// system's crash dialog or debugger (Windows), and it ends with the program
+// that started it, whatever becomes of that one (Linux).
+void host_begin_graphics_look();

@@ -27,9 +27,8 @@ bool host_first_vulkan_device(VulkanDeviceFacts* device) {
         return false;
     }
     auto get = library_function<VulkanGetInstanceProcAddr>(library, "vkGetInstanceProcAddr");
-    bool found = probe_first_vulkan_device(get, device);
-    FreeLibrary(library);
-    return found;
+    // Left loaded: the process ends right after its answer.
+    return probe_first_vulkan_device(get, device);
 }
 
 bool host_direct3d12_available() {
@@ -46,6 +45,35 @@ bool host_direct3d12_available() {
         if (made) made->Release();
     }
     // Left loaded: the driver it brought in may keep threads after the
-    // device is gone, and the look is made once per process.
+    // device is gone, and the process ends right after its answer.
     return available;
+}
+
+bool host_write_answer(const char* data, size_t size) {
+    // The handle as it is: no C runtime's text mode turns a line feed into two bytes.
+    HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+    if (out == nullptr || out == INVALID_HANDLE_VALUE) return false;
+    while (size > 0) {
+        DWORD written = 0;
+        if (!WriteFile(out, data, static_cast<DWORD>(size), &written, nullptr) || written == 0) return false;
+        data += written;
+        size -= written;
+    }
+    return CloseHandle(out) != 0;
+}
+
+namespace {
+
+// A crash anywhere in the child ends it at once with the exception's code;
+// Wine would otherwise start its debugger, which waits.
+LONG WINAPI end_on_crash(EXCEPTION_POINTERS* exception) {
+    TerminateProcess(GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+}  // namespace
+
+void host_begin_graphics_look() {
+    SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+    SetUnhandledExceptionFilter(end_on_crash);
 }

@@ -1,8 +1,6 @@
 #pragma once
 // The part of the Vulkan device probe every platform shares: the platform
-// loads the loader library and hands over its vkGetInstanceProcAddr. The few
-// Vulkan types needed are declared here, so that no Vulkan headers are needed
-// to build (the cross build has none).
+// loads the loader library and hands over its vkGetInstanceProcAddr.
 
 #include "common/records.h"
 

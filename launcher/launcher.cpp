@@ -14,6 +14,8 @@
 #include "common/text.h"
 #include "launcher/imgui_backends.h"
 #include "launcher/launcher_state.h"
+#include "common/log.h"
+#include "runner/graphics_look.h"
 #include "runner/renderer_check.h"
 #include "settings/settings.h"
 
@@ -268,6 +270,8 @@ constexpr int kSettleFrames = 3;
 // (see run_frame_loop).
 constexpr int kIdleWaitMs = 500;
 constexpr int kControllerReadMs = 16;
+// While the graphics look runs, its answer is looked for this often.
+constexpr int kLookPollMs = 50;
 
 void draw_frame(LauncherState& state) {
     ImGui_ImplOpenGL3_NewFrame();
@@ -293,6 +297,15 @@ void draw_frame(LauncherState& state) {
     SDL_GL_SwapWindow(state.window);
 }
 
+// The look's answer for the Play tab; when the chosen backend cannot be
+// written, the log gets the tab's line too.
+void take_renderer_look(LauncherState& state) {
+    state.renderers = machine_renderer_support();
+    const RendererChoice choice = choose_renderer(state.settings.recomp_backend, state.renderers, kRendererPlatform);
+    char text[kLogMessageCapacity];
+    if (renderer_fallback_text(choice, state.renderers, kRendererPlatform, text, sizeof text)) log_line(text);
+}
+
 // Draws only when something may have changed: an event of any kind (input,
 // window, controller), the settling frames after it, and every frame while a
 // key, button or stick is held. Otherwise it sleeps in the event wait.
@@ -308,8 +321,11 @@ void run_frame_loop(LauncherState& state) {
     int settle = kSettleFrames;
     while (state.running) {
         wait_while_sizeless(state.window);
+        const bool looking = !state.renderers.checked && state.renderers.look_failed == kLookAnswered;
         if (settle == 0 && !input_held(held))
-            SDL_WaitEventTimeout(nullptr, SDL_NumJoysticks() > 0 ? kControllerReadMs : kIdleWaitMs);
+            SDL_WaitEventTimeout(nullptr, looking                    ? kLookPollMs
+                                          : SDL_NumJoysticks() > 0 ? kControllerReadMs
+                                                                   : kIdleWaitMs);
         SDL_JoystickUpdate();  // controller events join the queue
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
@@ -326,15 +342,21 @@ void run_frame_loop(LauncherState& state) {
         SDL_GetWindowSize(state.window, &width, &height);
         if (width > 0 && height > 0 && (width != state.fittedWidth || height != state.fittedHeight))
             settle = kSettleFrames;
+        // The look's answer, never waited for: the window draws on meanwhile.
+        if (looking && machine_renderer_look_settled(0)) {
+            take_renderer_look(state);
+            settle = kSettleFrames;
+        }
         if (settle == 0 && !input_held(held)) continue;
         if (settle > 0) --settle;
         draw_frame(state);
         pace_swap(&last_swap, interval);
+        // Once the first frame is up (the first Play of a process only; the
+        // child runs once per process): it starts in about a millisecond and
+        // then runs on its own, up to seconds under Wine.
+        start_machine_renderer_look();
         if (!state.readyChecked && settle == 0) {
-            // Once the window shows its settled first frames: looking at the
-            // drivers takes about a tenth of a second (seconds under Wine),
-            // which neither the first frame nor the window's settling waits for.
-            state.renderers = machine_renderer_support();
+            // Once the window shows its settled first frames.
             check_pcsx2_for_play(state);
             settle = kSettleFrames;
         }
@@ -431,6 +453,8 @@ int run_launcher(char* path, size_t capacity, LaunchRequest* request) {
     state.result = 0;
 
     run_frame_loop(state);
+    // Quitting ends a look still running; Play leaves it to the game start.
+    if (state.result != 0) end_machine_renderer_look();
 
     hand_back(state, path, capacity, request);
     save_settings(&state.settings, state.imagePath);

@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "common/text.h"
-#include "host/host.h"
 
 namespace {
 
@@ -33,6 +32,7 @@ bool is_old_intel_name(const char* name) {
 const char* automatic_choice_name(const RendererSupport& support, RendererPlatform platform) {
     if (platform == RendererPlatform::Windows)
         return "su elección automática (Direct3D 11, Direct3D 12 u OpenGL, según la tarjeta gráfica)";
+    if (!support.checked) return "su elección automática (Vulkan u OpenGL, según la tarjeta gráfica)";
     return judge_vulkan_device(support, platform) == RendererFallback::None ? "Vulkan" : "OpenGL";
 }
 
@@ -90,8 +90,12 @@ bool renderer_fallback_text(const RendererChoice& choice, const RendererSupport&
     char why[sizeof support.vulkan.name + 128];
     switch (choice.fallback) {
         case RendererFallback::None:
-        case RendererFallback::NotChecked:
             return false;
+        case RendererFallback::NotChecked:
+            // Still looking says nothing yet; a look that failed says why.
+            if (support.look_failed == kLookAnswered) return false;
+            format_text(why, sizeof why, "%s", renderer_look_failure_text(support.look_failed));
+            break;
         case RendererFallback::NoVulkanDevice:
             format_text(why, sizeof why,
                         "Vulkan no está disponible en este equipo (ningún controlador gráfico ofrece un "
@@ -121,12 +125,21 @@ bool renderer_fallback_text(const RendererChoice& choice, const RendererSupport&
     return true;
 }
 
-const RendererSupport& machine_renderer_support() {
-    static RendererSupport support = {};
-    if (!support.checked) {
-        support.vulkan_found = host_first_vulkan_device(&support.vulkan) ? 1 : 0;
-        support.direct3d12 = host_direct3d12_available() ? 1 : 0;
-        support.checked = 1;
+const char* renderer_look_failure_text(uint8_t failure) {
+    switch (failure) {
+        case kLookNoProgram:
+            return "No se pudo comprobar la tarjeta gráfica: falta zeltor-graphics-check junto al programa";
+        case kLookCannotStart:
+            return "No se pudo comprobar la tarjeta gráfica: zeltor-graphics-check no arrancó";
+        case kLookCrashed:
+            return "La comprobación de la tarjeta gráfica se cerró de golpe (un fallo del controlador gráfico)";
+        case kLookTimedOut:
+            return "La comprobación de la tarjeta gráfica no respondió a tiempo y se detuvo";
+        case kLookMalformed:
+            return "La comprobación de la tarjeta gráfica dio una respuesta ilegible";
+        case kLookDriverGarbage:
+            return "El controlador Vulkan de este equipo dio datos sin sentido sobre su dispositivo";
+        default:
+            return "";
     }
-    return support;
 }

@@ -19,6 +19,18 @@ constexpr int kRendererOpenGL = 12;
 constexpr int kRendererVulkan = 14;
 constexpr int kRendererDirect3D12 = 15;
 
+// Why the look at the machine's graphics gave no answer (RendererSupport's
+// look_failed); PCSX2 then chooses by itself.
+enum RendererLookFailure : uint8_t {
+    kLookAnswered = 0,
+    kLookNoProgram,      // zeltor-graphics-check is not beside the program
+    kLookCannotStart,    // it is there but did not start
+    kLookCrashed,        // it ended without a whole answer
+    kLookTimedOut,       // no answer within kGraphicsLookLimitMs: it was ended
+    kLookMalformed,      // its answer was not one
+    kLookDriverGarbage,  // the Vulkan driver reported nonsense
+};
+
 // Why the player's backend is not written.
 enum class RendererFallback {
     None,
@@ -45,6 +57,5 @@ RendererChoice choose_renderer(int32_t recomp_backend, const RendererSupport& su
 bool renderer_fallback_text(const RendererChoice& choice, const RendererSupport& support,
                             RendererPlatform platform, char* out, size_t cap);
 
-// Looks at this machine's drivers (about 0.1 s) the first time; later calls
-// give that answer again.
-const RendererSupport& machine_renderer_support();
+// Why a look failed, for the log and the Play tab; "" for kLookAnswered.
+const char* renderer_look_failure_text(uint8_t failure);

@@ -10,6 +10,7 @@
 #include "runner/config_writer.h"
 #include "runner/emulator_paths.h"
 #include "runner/flatpak.h"
+#include "runner/graphics_look.h"
 #include "runner/locator.h"
 #include "runner/pcsx2_data.h"
 #include "runner/renderer_check.h"
@@ -97,8 +98,9 @@ int run_game(const LaunchRequest* request) {
     }
     log_runner_format("Motor grafico localizado: %s", executable);
 
-    // The launcher looked at the drivers after its first frame; a start
-    // without it (--no-launcher) looks now.
+    // The launcher's look at the drivers; a start without its answer (Play
+    // while it ran, or --no-launcher) waits for that same look, at most until
+    // its limit.
     LaunchRequest resolved = *request;
     if (!resolved.renderers.checked) resolved.renderers = machine_renderer_support();
     const RendererChoice renderer =

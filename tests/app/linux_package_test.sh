@@ -4,7 +4,8 @@
 #                   fonts and their licence, icon, desktop entry installer,
 #                   read-me and third-party notices; the installer's entry
 #                   passes desktop-file-validate
-#   linking         the program needs only glibc, OpenGL, libX11 and libxcb
+#   linking         the program needs only glibc, OpenGL, libX11 and libxcb,
+#                   the graphics look's child only the C library
 #                   (readelf NEEDED) and no glibc newer than 2.35; SDL's X11,
 #                   Wayland and audio back ends load theirs at run time
 #   minimal_debian  in the minimal Debian of $ZELTOR_MINIMAL_DEBIAN (as root,
@@ -41,11 +42,12 @@ check_contents() {
     tar xzf "$tarball" -C "$work" || fail "unpack"
     cd "$work/zeltor" || fail "no zeltor folder"
     local f
-    for f in zeltor assets/fonts/LatoLatin-Bold.ttf assets/fonts/LatoLatin-Regular.ttf assets/fonts/OFL.txt \
+    for f in zeltor zeltor-graphics-check assets/fonts/LatoLatin-Bold.ttf assets/fonts/LatoLatin-Regular.ttf assets/fonts/OFL.txt \
         zeltor.png install-desktop-entry.sh README.txt THIRD-PARTY-NOTICES.txt; do
         [ -s "$f" ] || fail "missing $f"
     done
-    [ -x zeltor ] && [ -x install-desktop-entry.sh ] || fail "zeltor and install-desktop-entry.sh must be executable"
+    [ -x zeltor ] && [ -x zeltor-graphics-check ] && [ -x install-desktop-entry.sh ] ||
+        fail "zeltor, zeltor-graphics-check and install-desktop-entry.sh must be executable"
     [ "$(head -c 8 zeltor.png | od -An -tx1 | tr -d ' \n')" = 89504e470d0a1a0a ] || fail "zeltor.png is no PNG"
     grep -q "Open Font License" assets/fonts/OFL.txt || fail "OFL.txt holds no licence"
 
@@ -78,7 +80,7 @@ check_contents() {
 }
 
 check_linking() {
-    tar xzf "$tarball" -C "$work" zeltor/zeltor || fail "unpack"
+    tar xzf "$tarball" -C "$work" zeltor/zeltor zeltor/zeltor-graphics-check || fail "unpack"
     local program="$work/zeltor/zeltor"
     local needed allowed='^(libc\.so\.6|libm\.so\.6|libdl\.so\.2|libpthread\.so\.0|librt\.so\.1|ld-linux-x86-64\.so\.2|libOpenGL\.so\.0|libGL\.so\.1|libGLX\.so\.0|libEGL\.so\.1|libX11\.so\.6|libxcb\.so\.1)$'
     needed=$(readelf -d "$program" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
@@ -87,6 +89,16 @@ check_linking() {
     grep -qvE "$allowed" <<<"$needed" && fail "needs more than a desktop has: $(grep -vE "$allowed" <<<"$needed" | tr '\n' ' ')"
     readelf -l "$program" | grep -qF '[Requesting program interpreter: /lib64/ld-linux-x86-64.so.2]' ||
         fail "not the usual program interpreter"
+    # The graphics look's child needs the C library alone: the Vulkan loader
+    # is loaded at run time, where the system has one.
+    local child="$work/zeltor/zeltor-graphics-check"
+    needed=$(readelf -d "$child" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p')
+    echo "NEEDED of the look's child: $(tr '\n' ' ' <<<"$needed")"
+    grep -q '^libc\.so\.6$' <<<"$needed" || fail "no NEEDED entries read from the child"
+    grep -qvE '^(libc\.so\.6|libm\.so\.6|libdl\.so\.2|ld-linux-x86-64\.so\.2)$' <<<"$needed" &&
+        fail "the child needs more than the C library: $(tr '\n' ' ' <<<"$needed")"
+    readelf -l "$child" | grep -qF '[Requesting program interpreter: /lib64/ld-linux-x86-64.so.2]' ||
+        fail "the child has not the usual program interpreter"
 
     # SDL's back ends are in, each loading its libraries when the system has them.
     local names library
@@ -96,16 +108,20 @@ check_linking() {
         libasound.so.2 libpulse-simple.so.0 libpipewire-0.3.so.0; do
         grep -qxF "$library" <<<"$names" || fail "SDL does not load $library at run time"
     done
+    strings -a "$child" | grep -qxF libvulkan.so.1 || fail "the child does not load libvulkan.so.1 at run time"
 
     # Symbol versions: glibc 2.35 at most; the C++ runtime and libgcc are linked in.
-    local versions newest
-    versions=$(readelf -V --wide "$program" | sed -n 's/.*Name: \([A-Z_]*[0-9.]*\) .*/\1/p' | sort -u)
-    echo "versions: $(tr '\n' ' ' <<<"$versions")"
-    grep -qE '^(GLIBCXX|CXXABI|GCC)_' <<<"$versions" && fail "needs the system's C++ runtime or libgcc"
-    newest=$(sed -n 's/^GLIBC_//p' <<<"$versions" | sort -V | tail -n 1)
-    [ -n "$newest" ] || fail "no glibc versions read"
-    [ "$(printf '%s\n2.35\n' "$newest" | sort -V | tail -n 1)" = 2.35 ] || fail "needs glibc $newest, newer than 2.35"
-    echo "newest glibc: $newest"
+    local versions newest file
+    for file in "$program" "$child"; do
+        versions=$(readelf -V --wide "$file" | sed -n 's/.*Name: \([A-Z_]*[0-9.]*\) .*/\1/p' | sort -u)
+        echo "versions of $(basename "$file"): $(tr '\n' ' ' <<<"$versions")"
+        grep -qE '^(GLIBCXX|CXXABI|GCC)_' <<<"$versions" && fail "$(basename "$file") needs the system's C++ runtime or libgcc"
+        newest=$(sed -n 's/^GLIBC_//p' <<<"$versions" | sort -V | tail -n 1)
+        [ -n "$newest" ] || fail "no glibc versions read"
+        [ "$(printf '%s\n2.35\n' "$newest" | sort -V | tail -n 1)" = 2.35 ] ||
+            fail "$(basename "$file") needs glibc $newest, newer than 2.35"
+        echo "newest glibc of $(basename "$file"): $newest"
+    done
 }
 
 # Runs a shell script inside the minimal Debian as a player (nobody), with
@@ -225,6 +241,10 @@ check_minimal_debian() {
     grep -qxF "cwd=/tmp/zeltor" "$work/record.txt" || fail "$(grep ^cwd= "$work/record.txt")"
     [ -s "$work/zeltor/settings.toml" ] || fail "settings.toml is not beside the program"
     [ -s "$work/zeltor/tools/pcsx2/gamesettings/SLES-80417.ini" ] || fail "no game settings in the portable PCSX2"
+    # No libvulkan1 in the minimal system: the look's child answers that
+    # there is no Vulkan device.
+    grep -qF "Comprobacion grafica: primer dispositivo Vulkan: ninguno | Direct3D 12: no" "$work/zeltor/zeltor_debug.log" ||
+        fail "the look's answer: $(grep 'Comprobacion grafica' "$work/zeltor/zeltor_debug.log")"
 
     # The desktop entry, installed in the minimal system and started the way a
     # menu starts it (its Exec in its Path) from another folder.

@@ -23,7 +23,7 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 unzip -q "$zip" -d "$work" || fail "unzip"
 cd "$work/zeltor" || fail "no zeltor folder in the package"
-for f in zeltor.exe README.txt assets/fonts/LatoLatin-Bold.ttf assets/fonts/LatoLatin-Regular.ttf \
+for f in zeltor.exe zeltor-graphics-check.exe README.txt assets/fonts/LatoLatin-Bold.ttf assets/fonts/LatoLatin-Regular.ttf \
     assets/fonts/OFL.txt THIRD-PARTY-NOTICES.txt; do
     [ -s "$f" ] || fail "missing $f"
 done
@@ -32,10 +32,13 @@ for component in "SDL2" "Dear ImGui" "stb (in Dear ImGui)" "SimpleIni" "zlib" "L
     "Lato fonts" "GCC runtime (libstdc++, libgcc)" "MinGW-w64 runtime" "winpthreads"; do
     grep -qF -- "$component (Debian package " THIRD-PARTY-NOTICES.txt || fail "no notice for $component"
 done
-# Statically linked: no DLL of the compiler's runtime may be needed.
-deps=$(x86_64-w64-mingw32-objdump -p zeltor.exe | sed -n 's/.*DLL Name: //p' | tr 'A-Z' 'a-z')
-[ -n "$deps" ] || fail "no import table read from zeltor.exe"
-grep -qE 'libstdc|libgcc|libwinpthread|sdl2' <<<"$deps" && fail "needs DLLs: $deps"
+# Statically linked: no DLL of the compiler's runtime may be needed. The
+# graphics drivers' DLLs are loaded at run time, by the child alone.
+for exe in zeltor.exe zeltor-graphics-check.exe; do
+    deps=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/.*DLL Name: //p' | tr 'A-Z' 'a-z')
+    [ -n "$deps" ] || fail "no import table read from $exe"
+    grep -qE 'libstdc|libgcc|libwinpthread|sdl2|vulkan|d3d12' <<<"$deps" && fail "$exe needs DLLs: $deps"
+done
 
 wine zeltor.exe </dev/null >/dev/null 2>&1 &
 pid=$!
@@ -47,6 +50,12 @@ width=$(sed -n 's/.*Width: *//p' <<<"$geometry")
 height=$(sed -n 's/.*Height: *//p' <<<"$geometry")
 [ "$width" = "$sw" ] && [ "$height" = "$sh" ] || fail "window ${width}x${height}, screen ${sw}x${sh}"
 xwd -root -silent >"$work/shot.xwd" || fail "xwd"
+# The look at the graphics, by the child beside zeltor.exe, answers.
+for _ in $(seq 150); do
+    grep -q 'Comprobacion grafica' zeltor_debug.log 2>/dev/null && break
+    sleep 0.1
+done
+grep -q 'Comprobacion grafica: primer dispositivo Vulkan: ' zeltor_debug.log || fail "the look did not answer: $(cat zeltor_debug.log)"
 python3 "$here/screenshot_check.py" "$work/shot.xwd" "$shot" || fail "screenshot colours (see $shot)"
 quit_with_escape "$window" "$pid"
 code=$?

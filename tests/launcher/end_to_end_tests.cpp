@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
@@ -98,7 +99,7 @@ protected:
             {"VK_ICD_FILENAMES", FAKE_VULKAN_ICD},
             {"VK_DRIVER_FILES", FAKE_VULKAN_ICD}};
         env.insert(env.end(), extra_env.begin(), extra_env.end());
-        ASSERT_TRUE(program.start({ZELTOR_PATH}, env, path("zeltor.out")));
+        ASSERT_TRUE(program.start({program_path}, env, path("zeltor.out")));
         ASSERT_NO_FATAL_FAILURE(wait_for_launcher());
     }
 
@@ -220,6 +221,7 @@ protected:
 
     XSession x;
     Program program;
+    std::string program_path = ZELTOR_PATH;
     Window window = 0;
     FrameCounter* counter = nullptr;
 };
@@ -793,5 +795,210 @@ TEST_F(LauncherEndToEnd, TheF11WindowIsLaidOutForItsOwnSize) {
     key("Escape");
     ASSERT_NO_FATAL_FAILURE(expect_quit_with_zero());
 }
+
+// ---- The look at the graphics, in its child process ------------------------
+
+const char* const kLookLine = "Comprobacion grafica: ";
+const char* const kNoAnswerLine = "Comprobacion grafica sin respuesta: ";
+const char* const kChild = "zeltor-graphics-check";
+
+int count_containing(const std::vector<std::string>& lines, const std::string& part) {
+    int n = 0;
+    for (const std::string& l : lines)
+        if (l.find(part) != std::string::npos) ++n;
+    return n;
+}
+
+// Processes whose program file is path, however they were started.
+int processes_running(const std::string& path) {
+    int n = 0;
+    for (const auto& entry : fs::directory_iterator("/proc")) {
+        std::error_code error;
+        const fs::path exe = fs::read_symlink(entry.path() / "exe", error);
+        if (!error && exe == path) ++n;
+    }
+    return n;
+}
+
+class LauncherGraphicsLook : public LauncherEndToEnd {
+protected:
+    // The program and its child copied into a folder of their own, which is
+    // not the working folder.
+    void install(bool with_child = true) {
+        fs::create_directories("bin");
+        fs::copy_file(ZELTOR_PATH, "bin/zeltor");
+        if (with_child) fs::copy_file(fs::path(ZELTOR_PATH).parent_path() / kChild, path(std::string("bin/") + kChild));
+        program_path = path("bin/zeltor");
+    }
+    // A child of our own in place of the real one.
+    void install_stand_in(const std::string& script) {
+        install(false);
+        write_file(std::string("bin/") + kChild, "#!/bin/sh\n" + script + "\n");
+        fs::permissions(path(std::string("bin/") + kChild), fs::perms::owner_all);
+    }
+    std::string look_line() {
+        for (const std::string& l : log_messages())
+            if (l.rfind(kLookLine, 0) == 0 || l.rfind(kNoAnswerLine, 0) == 0) return l;
+        return "";
+    }
+    bool looked() { return !look_line().empty(); }
+    // The launcher takes a click and draws it.
+    void expect_answering() {
+        click(item("Audio").centre());
+        ASSERT_TRUE(wait_until([&] { return underlined("Audio"); }, kLong)) << "the click on Audio was not drawn";
+        click(item("Play").centre());
+        ASSERT_TRUE(wait_until([&] { return underlined("Play"); }, kLong));
+    }
+};
+
+// Started from another folder, the launcher finds its child beside its own
+// file, never in the working folder, and logs the device the child saw. The
+// dynamic loader's trace shows the Vulkan loader and the driver loaded in
+// the child alone.
+TEST_F(LauncherGraphicsLook, TheChildBesideTheProgramLooksAndTheLauncherLoadsNoDriver) {
+    ASSERT_NO_FATAL_FAILURE(install());
+    // A look-alike in the working folder that would answer a wrong card.
+    write_file(kChild, "#!/bin/sh\nprintf 'zeltor-graphics 1\\nvulkan device\\nvendor 1\\ntype 2\\ndriver 0\\nname Wrong Card\\nd3d12 0\\nend\\n'\n");
+    fs::permissions(kChild, fs::perms::owner_all);
+    fs::create_directories("trace");
+    ASSERT_NO_FATAL_FAILURE(start_x(1920, 1080));
+    ASSERT_NO_FATAL_FAILURE(launch({{"LD_DEBUG", "files"}, {"LD_DEBUG_OUTPUT", path("trace/ld")}}));
+    ASSERT_TRUE(wait_until([&] { return looked(); }, kLong)) << read_file("zeltor_debug.log");
+    EXPECT_EQ(look_line(), "Comprobacion grafica: primer dispositivo Vulkan: Zeltor Test Graphics Card | Direct3D 12: no");
+    ASSERT_NO_FATAL_FAILURE(expect_answering());
+    const pid_t launcher = program.pid();
+    key("Escape");
+    ASSERT_NO_FATAL_FAILURE(expect_quit_with_zero());
+
+    std::string own;
+    std::string children;
+    for (const auto& entry : fs::directory_iterator("trace")) {
+        const std::string text = read_file(entry.path().string());
+        if (entry.path().filename() == "ld." + std::to_string(launcher))
+            own = text;
+        else
+            children += text;
+    }
+    ASSERT_FALSE(own.empty()) << "no trace of the launcher's own process";
+    EXPECT_NE(own.find("libGL"), std::string::npos) << "the trace lacks what the launcher surely loads";
+    EXPECT_EQ(own.find("libvulkan"), std::string::npos);
+    EXPECT_EQ(own.find("fake_vulkan_icd"), std::string::npos);
+    EXPECT_EQ(own.find("vulkan_lvp"), std::string::npos);
+    EXPECT_NE(children.find("file=libvulkan.so.1"), std::string::npos) << "the child did not load the loader";
+    EXPECT_NE(children.find("fake_vulkan_icd"), std::string::npos) << "the child did not load the driver";
+}
+
+// A look that takes seconds (the test's driver answers when the test opens
+// its gate, at the latest after 4 s): the window draws and answers input
+// meanwhile, then shows the answer.
+TEST_F(LauncherGraphicsLook, TheWindowDrawsAndAnswersWhileTheLookRuns) {
+    ASSERT_NO_FATAL_FAILURE(start_x(1920, 1080));
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_NO_FATAL_FAILURE(launch({{"ZELTOR_FAKE_VULKAN", "slow"}, {"ZELTOR_FAKE_VULKAN_GATE", path("gate")}}));
+    click(item("Audio").centre());
+    ASSERT_TRUE(wait_until([&] { return underlined("Audio"); }, kLong)) << "the click on Audio was not drawn";
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_FALSE(looked()) << "answered after " << seconds << " s, before the input was drawn";
+    write_file("gate", "");
+    ASSERT_TRUE(wait_until([&] { return looked(); }, kLong));
+    EXPECT_NE(look_line().find("Zeltor Test Graphics Card"), std::string::npos) << look_line();
+    click(item("Play").centre());
+    ASSERT_TRUE(wait_until([&] { return underlined("Play"); }, kLong));
+    key("Escape");
+    ASSERT_NO_FATAL_FAILURE(expect_quit_with_zero());
+}
+
+// Play during the look: the launcher closes, the game start waits for that
+// same child, and starts the game with its answer (Vulkan on the card); no
+// second child is started.
+TEST_F(LauncherGraphicsLook, PlayDuringTheLookStartsTheGameWithItsAnswer) {
+    ASSERT_TRUE(make_game_iso(kGameImage));
+    ASSERT_NO_FATAL_FAILURE(start_x(1920, 1080));
+    ASSERT_NO_FATAL_FAILURE(launch({{"ZELTOR_FAKE_VULKAN", "slow"}, {"ZELTOR_FAKE_VULKAN_GATE", path("gate")}}));
+    key("Return");
+    ASSERT_TRUE(wait_until([&] { return x.window_gone(kTitle); }, kLong)) << "Play did not close the launcher";
+    const auto started = [&] {
+        return count_containing(log_messages(), "Lanzando ejecutable transparente") > 0;
+    };
+    EXPECT_FALSE(looked());
+    EXPECT_FALSE(started()) << "the game started before the look answered";
+    write_file("gate", "");
+    ASSERT_NO_FATAL_FAILURE(wait_for_return(1));
+    key("Escape");
+    ASSERT_NO_FATAL_FAILURE(expect_quit_with_zero());
+    const std::vector<std::string> lines = log_messages();
+    EXPECT_EQ(count_starting(lines, kLookLine), 1);
+    EXPECT_EQ(count_containing(lines, "Zeltor Test Graphics Card"), 1);
+    EXPECT_EQ(count_containing(lines, "[!] Aviso"), 0);
+    std::string look_then_game;
+    for (const std::string& l : lines) {
+        if (l.rfind(kLookLine, 0) == 0) look_then_game += "look ";
+        if (l.find("Lanzando ejecutable transparente") != std::string::npos) look_then_game += "game ";
+    }
+    EXPECT_EQ(look_then_game, "look game ");
+    const std::string game = read_file("config/PCSX2/gamesettings/SLES-80417_5D0C3A7E.ini");
+    EXPECT_NE(game.find("\nRenderer = 14\n"), std::string::npos) << game;
+}
+
+// Quitting while the look runs ends the child: none outlives the launcher.
+TEST_F(LauncherGraphicsLook, QuittingDuringTheLookEndsTheChild) {
+    ASSERT_NO_FATAL_FAILURE(install());
+    ASSERT_NO_FATAL_FAILURE(start_x(1920, 1080));
+    ASSERT_NO_FATAL_FAILURE(launch({{"ZELTOR_FAKE_VULKAN", "hang"}}));
+    const std::string child = path(std::string("bin/") + kChild);
+    ASSERT_TRUE(wait_until([&] { return processes_running(child) == 1; }, kLong));
+    key("Escape");
+    ASSERT_NO_FATAL_FAILURE(expect_quit_with_zero());
+    EXPECT_EQ(processes_running(child), 0);
+}
+
+struct FaultCase {
+    const char* name;
+    const char* driver;    // ZELTOR_FAKE_VULKAN, or null
+    const char* stand_in;  // a child of our own, or null; "" for no child at all
+    const char* why;       // in the log and the Play tab's line
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
+class LauncherGraphicsLookFault : public LauncherGraphicsLook, public ::testing::WithParamInterface<FaultCase> {};
+
+// Whatever goes wrong in the look, the launcher stays up and drawing, PCSX2
+// is left its automatic choice, and the log and the Play tab say why.
+TEST_P(LauncherGraphicsLookFault, TheLauncherStaysUpAndSaysWhy) {
+    const FaultCase& c = GetParam();
+    if (c.stand_in && !c.stand_in[0])
+        ASSERT_NO_FATAL_FAILURE(install(false));
+    else if (c.stand_in)
+        ASSERT_NO_FATAL_FAILURE(install_stand_in(c.stand_in));
+    else
+        ASSERT_NO_FATAL_FAILURE(install());
+    ASSERT_NO_FATAL_FAILURE(start_x(1920, 1080));
+    std::vector<std::pair<std::string, std::string>> env;
+    if (c.driver) env.push_back({"ZELTOR_FAKE_VULKAN", c.driver});
+    ASSERT_NO_FATAL_FAILURE(launch(env));
+    ASSERT_TRUE(wait_until([&] { return looked(); }, kLong)) << read_file("zeltor_debug.log");
+    EXPECT_EQ(look_line(), std::string(kNoAnswerLine) + c.why);
+    const std::string warning = std::string("[!] Aviso: ") + c.why + ": PCSX2 usará su elección automática";
+    EXPECT_EQ(count_starting(log_messages(), warning), 1) << read_file("zeltor_debug.log");
+    ASSERT_NO_FATAL_FAILURE(expect_answering());
+    key("Escape");
+    ASSERT_NO_FATAL_FAILURE(expect_quit_with_zero());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, LauncherGraphicsLookFault,
+    ::testing::Values(
+        FaultCase{"DriverCrashes", "crash", nullptr,
+                  "La comprobación de la tarjeta gráfica se cerró de golpe (un fallo del controlador gráfico)"},
+        FaultCase{"DriverHangs", "hang", nullptr,
+                  "La comprobación de la tarjeta gráfica no respondió a tiempo y se detuvo"},
+        FaultCase{"DriverReportsGarbage", "garbage", nullptr,
+                  "El controlador Vulkan de este equipo dio datos sin sentido sobre su dispositivo"},
+        FaultCase{"ChildWritesGarbage", nullptr, "head -c 300 /proc/self/exe",
+                  "La comprobación de la tarjeta gráfica dio una respuesta ilegible"},
+        FaultCase{"NoChild", nullptr, "",
+                  "No se pudo comprobar la tarjeta gráfica: falta zeltor-graphics-check junto al programa"}),
+    [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -183,6 +183,32 @@ TEST_F(LauncherReadiness, ABackendThisMachineCannotRunIsWarnedOf) {
     EXPECT_EQ(has_item("renderer warning"), linux_rules);
 }
 
+// A look that gave no answer: for Vulkan and Direct3D 12 the Play tab says why,
+// in the words the log has; OpenGL needs no look.
+TEST_F(LauncherReadiness, ALookWithoutAnAnswerIsWarnedOfWithItsReason) {
+    state.settings = default_settings();
+    open(1280, 800);
+    state.renderers = RendererSupport{};
+    state.renderers.look_failed = kLookTimedOut;
+    frame();
+    ASSERT_TRUE(has_item("renderer warning"));
+    char line[kLogMessageCapacity];
+    ASSERT_TRUE(renderer_fallback_text(choose_renderer(0, state.renderers, kRendererPlatform), state.renderers,
+                                       kRendererPlatform, line, sizeof line));
+    EXPECT_NE(texts().find(line), std::string::npos) << texts();
+    EXPECT_NE(texts().find(renderer_look_failure_text(kLookTimedOut)), std::string::npos) << texts();
+    EXPECT_GT(count_vertices(warning_colour(), item("renderer warning")), 0);
+    state.settings.recomp_backend = 2;
+    frame();
+    EXPECT_FALSE(has_item("renderer warning"));
+    if (kRendererPlatform == RendererPlatform::Windows) {
+        state.settings.recomp_backend = 1;
+        frame();
+        ASSERT_TRUE(has_item("renderer warning"));
+        EXPECT_NE(texts().find(renderer_look_failure_text(kLookTimedOut)), std::string::npos) << texts();
+    }
+}
+
 // ---- Plain words ------------------------------------------------------------------
 
 const char kMixTip[] =

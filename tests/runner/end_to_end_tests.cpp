@@ -50,8 +50,8 @@ TEST_F(EndToEndTest, NoLauncherPlaysTheGameThroughTheEmulator) {
     env_.set("FAKE_EMULATOR_LINGER_MS", "300");
     env_.set("FAKE_EMULATOR_LIFETIME_MS", "20000");
     env_.set("FAKE_EMULATOR_EXIT_CODE", "3");
-    // No launcher looked at the drivers: the runner does, and here finds no
-    // Vulkan driver at all.
+    // No launcher looked at the drivers: the game start has the look made,
+    // and here it finds no Vulkan driver at all.
     env_.set("VK_ICD_FILENAMES", "/nonexistent");
     env_.set("VK_DRIVER_FILES", "/nonexistent");
 
@@ -80,6 +80,8 @@ TEST_F(EndToEndTest, NoLauncherPlaysTheGameThroughTheEmulator) {
         "Lanzando ejecucion de juego: Zeltor: Vornhal [SLES-80417] | Escala GS: 0x | 60FPS: 0 | Widescreen: 1",
         "[GAME_RUNNER] Preparando ejecucion transparente de Zeltor...",
         "[GAME_RUNNER] Motor grafico localizado: " + kFake,
+        // The look's child, started and waited for by the game start.
+        "Comprobacion grafica: primer dispositivo Vulkan: ninguno | Direct3D 12: no",
         "[GAME_RUNNER] [!] Aviso: Vulkan no está disponible en este equipo (ningún controlador gráfico ofrece un "
         "dispositivo Vulkan): PCSX2 usará OpenGL.",
         "[GAME_RUNNER] Configuracion ultra-optimizada aplicada con exito en SLES-80417.ini",

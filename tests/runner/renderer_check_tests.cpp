@@ -9,6 +9,7 @@
 
 #include "host/host.h"
 #include "runner/config_writer.h"
+#include "runner/graphics_look.h"
 #include "runner/renderer_check.h"
 #include "tests/runner/renderer_machines.h"
 
@@ -164,15 +165,14 @@ bool environment_is(const char* name, const char* value) {
     return set && strcmp(set, value) == 0;
 }
 
+// The look runs in the child beside this test program, as beside zeltor;
+// this process loads no Vulkan loader, driver or d3d12.dll.
 TEST(MachineRenderers, TheFirstVulkanDeviceAsTheLoaderReportsIt) {
-    VulkanDeviceFacts device;
-    memset(&device, 0x5a, sizeof device);
-    const bool found = host_first_vulkan_device(&device);
     const RendererSupport& machine = machine_renderer_support();
-    EXPECT_EQ(machine.checked, 1);
-    EXPECT_EQ(machine.vulkan_found, found ? 1 : 0);
+    ASSERT_EQ(machine.checked, 1) << renderer_look_failure_text(machine.look_failed);
+    const VulkanDeviceFacts& device = machine.vulkan;
     if (environment_is("VK_ICD_FILENAMES", "/nonexistent")) {
-        EXPECT_FALSE(found);
+        EXPECT_EQ(machine.vulkan_found, 0);
         EXPECT_STREQ(device.name, "");
         EXPECT_EQ(choose_renderer(0, machine, kRendererPlatform).fallback, RendererFallback::NoVulkanDevice);
         EXPECT_EQ(choose_renderer(0, machine, kRendererPlatform).renderer, A);
@@ -180,7 +180,7 @@ TEST(MachineRenderers, TheFirstVulkanDeviceAsTheLoaderReportsIt) {
     }
     if (getenv("VK_ICD_FILENAMES") && strstr(getenv("VK_ICD_FILENAMES"), "fake_vulkan_icd")) {
         // Our own driver's graphics card: Vulkan is written as chosen.
-        ASSERT_TRUE(found);
+        ASSERT_EQ(machine.vulkan_found, 1);
         EXPECT_STREQ(device.name, "Zeltor Test Graphics Card");
         EXPECT_EQ(device.device_type, 2u);
         EXPECT_EQ(device.vendor_id, kNvidia);
@@ -189,9 +189,8 @@ TEST(MachineRenderers, TheFirstVulkanDeviceAsTheLoaderReportsIt) {
     }
     // The test machines have Mesa's Vulkan drivers and no graphics card: the
     // only device is llvmpipe, which PCSX2 would not take by itself.
-    ASSERT_TRUE(found) << "no Vulkan device: are libvulkan1 and mesa-vulkan-drivers installed?";
+    ASSERT_EQ(machine.vulkan_found, 1) << "no Vulkan device: are libvulkan1 and mesa-vulkan-drivers installed?";
     ASSERT_LT(strlen(device.name), sizeof device.name);
-    EXPECT_STREQ(device.name, machine.vulkan.name);
     std::cout << "first Vulkan device: " << device.name << " (type " << device.device_type << ", vendor 0x"
               << std::hex << device.vendor_id << ", driver " << std::dec << device.driver_id << ")\n";
     if (device.device_type == kCpu) {
@@ -202,10 +201,10 @@ TEST(MachineRenderers, TheFirstVulkanDeviceAsTheLoaderReportsIt) {
 }
 
 TEST(MachineRenderers, Direct3D12AsTheSystemAnswers) {
-    const bool available = host_direct3d12_available();
-    std::cout << "Direct3D 12 device at feature level 11_0: " << (available ? "yes" : "no") << "\n";
     const RendererSupport& machine = machine_renderer_support();
-    EXPECT_EQ(machine.direct3d12, available ? 1 : 0);
+    ASSERT_EQ(machine.checked, 1) << renderer_look_failure_text(machine.look_failed);
+    const bool available = machine.direct3d12 != 0;
+    std::cout << "Direct3D 12 device at feature level 11_0: " << (available ? "yes" : "no") << "\n";
     if (kRendererPlatform == RendererPlatform::Linux || environment_is("WINEDLLOVERRIDES", "d3d12=")) {
         EXPECT_FALSE(available);
     }

@@ -37,7 +37,8 @@ export FAKE_EMULATOR_RECORD="$(winpath "$work/record.txt")"
 export FAKE_EMULATOR_WINDOW_MS=300 FAKE_EMULATOR_LINGER_MS=1500 FAKE_EMULATOR_LIFETIME_MS=15000
 export FAKE_EMULATOR_EXIT_CODE=3
 
-wine "$zeltor_exe" --no-launcher --iso "$image" </dev/null >/dev/null 2>&1 &
+# Its DLL loads traced: the look at the graphics runs in its child alone.
+WINEDEBUG=+pid,+loaddll wine "$zeltor_exe" --no-launcher --iso "$image" </dev/null >/dev/null 2>"$work/trace" &
 pid=$!
 
 # The emulator's window, renamed, seen from outside.
@@ -72,6 +73,12 @@ grep -v '^\[!\] Aviso: ' <<<"$log" | tail -n 3 | grep -q "Regresando a la pantal
     fail "no return line"
 grep -q '^\[!\] Aviso: PCSX2 aún no está configurado' <<<"$log" || fail "no set-up warning in the log"
 [ "$(tail -n 1 <<<"$log")" = "Lanzador cerrado por el usuario (Salir)." ] || fail "last line"
+grep -q "^Comprobacion grafica: primer dispositivo Vulkan: " <<<"$log" || fail "the look's answer not logged"
+own=$(grep -m 1 'trace:loaddll' "$work/trace" | cut -d: -f1)
+[ -n "$own" ] || fail "no DLL-load trace"
+grep "^$own:.*trace:loaddll" "$work/trace" | grep -iE 'vulkan-1|winevulkan|d3d12' &&
+    fail "zeltor.exe's own process loaded a graphics driver's DLL (above)"
+grep 'trace:loaddll' "$work/trace" | grep -v "^$own:" | grep -qi 'd3d12' || fail "no child loaded d3d12.dll"
 grep -q "^renamed_to=$new_title" record.txt || fail "the emulator did not see the rename"
 grep -qxF "arg=$(winpath "$work/$image")" record.txt || fail "the image path did not arrive whole"
 grep -qF " -nogui -batch -nofullscreen -- \"$(winpath "$work/$image")\"" <<<"$log" || fail "command line not logged with the image path"

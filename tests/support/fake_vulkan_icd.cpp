@@ -2,7 +2,11 @@
 // names its manifest): one physical device that is a graphics card, so that a
 // machine without one can be shown as a player's would be.
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #define ICD_EXPORT extern "C" __attribute__((visibility("default")))
@@ -39,7 +43,23 @@ struct DeviceProperties2 {
 
 using Function = void (*)();
 
+// ZELTOR_FAKE_VULKAN makes the driver misbehave as faulty drivers do:
+// "crash" and "hang" in vkCreateInstance, "garbage" describes its device
+// with nonsense; "slow" answers once the file ZELTOR_FAKE_VULKAN_GATE exists,
+// or after 4 s (within the look's limit), so that a test decides when.
+bool behaves(const char* how) {
+    const char* set = getenv("ZELTOR_FAKE_VULKAN");
+    return set && strcmp(set, how) == 0;
+}
+
 int32_t create_instance(const void*, const void*, void** instance) {
+    if (behaves("crash")) raise(SIGSEGV);
+    if (behaves("hang"))
+        for (;;) pause();
+    if (behaves("slow")) {
+        const char* gate = getenv("ZELTOR_FAKE_VULKAN_GATE");
+        for (int i = 0; i < 400 && !(gate && access(gate, F_OK) == 0); ++i) usleep(10000);
+    }
     *instance = new Dispatchable{kLoaderMagic};
     return kSuccess;
 }
@@ -75,6 +95,12 @@ void device_properties(void*, DeviceProperties* properties) {
     properties->deviceType = 2;  // a discrete graphics card
     memset(properties->deviceName, 0, sizeof properties->deviceName);
     strcpy(properties->deviceName, "Zeltor Test Graphics Card");
+    if (behaves("garbage")) {
+        // No end to the name, a line feed inside it, and no such device type.
+        memset(properties->deviceName, 0xff, sizeof properties->deviceName);
+        properties->deviceName[7] = '\n';
+        properties->deviceType = 77;
+    }
 }
 
 void device_properties2(void* device, DeviceProperties2* properties) { device_properties(device, &properties->properties); }
