@@ -271,12 +271,12 @@ constexpr int kControllerReadMs = 16;
 
 void draw_frame(LauncherState& state) {
     ImGui_ImplOpenGL3_NewFrame();
-    zeltor_backend_new_frame();
+    ImGui_ImplSDL2_NewFrame();
+    // Fonts made again for a new scale reach the renderer by themselves.
     const ImVec2 size = ImGui::GetIO().DisplaySize;
-    if (fit_launcher_to_window(state, static_cast<int>(size.x), static_cast<int>(size.y))) {
-        ImGui_ImplOpenGL3_DestroyFontsTexture();
-        ImGui_ImplOpenGL3_CreateFontsTexture();
-    }
+    fit_launcher_to_window(state, static_cast<int>(size.x), static_cast<int>(size.y));
+    // After the backend's frame, which clears the controller flag it has no
+    // controller for.
     feed_pad_navigation(state);
     ImGui::NewFrame();
     draw_launcher_main(state);

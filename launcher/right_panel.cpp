@@ -47,7 +47,7 @@ void draw_tab_contents(LauncherState& state) {
         ImGui::PushID(tab);
         ImGui::BeginChild("TabContents",
                           ImVec2(state.rightPanelWidth - style.WindowPadding.x, room),
-                          ZeltorChildFlags_NavFlattened, ZeltorWindowFlags_NavFlattened);
+                          ImGuiChildFlags_NavFlattened, ImGuiWindowFlags_None);
         ImGui::PopStyleVar(1);
     }
     const float top = ImGui::GetCursorPosY();
@@ -101,7 +101,7 @@ void draw_right_panel(LauncherState& state) {
     {
         FontScope font(state.fontLarge);
         const ImGuiStyle& style = ImGui::GetStyle();
-        const float right_edge = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+        const float right_edge = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
         for (int i = 0; i < 5; ++i) {
             // A tab without room on the row starts the next one.
             const float width = ImGui::CalcTextSize(kTabLabels[i]).x + style.FramePadding.x * 2.0f;

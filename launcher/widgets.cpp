@@ -24,7 +24,7 @@ static void draw_focus_frame(const LauncherState& state) {
     // touches it.
     draw->PushClipRect(ImVec2(min.x - thickness, min.y - thickness),
                        ImVec2(max.x + thickness, max.y + thickness), false);
-    draw->AddRect(min, max, ImGui::GetColorU32(ZeltorCol_NavFrame),
+    draw->AddRect(min, max, ImGui::GetColorU32(ImGuiCol_NavCursor),
                   ImGui::GetStyle().FrameRounding + inset, 0, thickness);
     draw->PopClipRect();
 }

@@ -843,7 +843,7 @@ TEST_F(LauncherPad, FocusFrameOnlyWhileTheControllerNavigates) {
     // own, 2 pixels wide and at most 5 pixels out.
     const ItemRect tab = item("Play");
     const ImU32 green = 0xff76e600;
-    EXPECT_EQ(ImGui::GetColorU32(ZeltorCol_NavFrame), green);
+    EXPECT_EQ(ImGui::GetColorU32(ImGuiCol_NavCursor), green);
     EXPECT_GT(count_vertices(green, ImVec2(tab.min.x, tab.min.y - 6.0f),
                              ImVec2(tab.max.x, tab.min.y - 5.25f)),
               0);
