@@ -869,12 +869,14 @@ TEST_F(LauncherPad, DpadAndLeftStickMoveTheFocus) {
         {kPadDown, false, "Card3"},
         {kPadLeft, true, "Card2"},
         {kPadLeft, false, "Card1"},
-        {kPadDown, true, "     JUGAR ZELTOR"},
-        {kPadRight, false, "     Salir"},
-        {kPadUp, true, "Card1"},
+        // Up and down keep to the column the last move across ended in:
+        // Card1 stands over the exit button.
+        {kPadDown, true, "     Salir"},
+        {kPadLeft, false, "     JUGAR ZELTOR"},
+        {kPadUp, true, "Card0"},
         {kPadUp, false, "##iso_path"},
-        {kPadUp, false, "Play"},
-        {kPadRight, true, "Picture"},
+        {kPadUp, false, "Picture"},
+        {kPadRight, true, "Controls"},
     };
     for (const auto& m : moves) {
         move(m.direction, m.stick);
@@ -883,7 +885,7 @@ TEST_F(LauncherPad, DpadAndLeftStickMoveTheFocus) {
     // A stick pushed less than half way is at rest.
     pad_stick(12000, 0);
     pad_stick(0, 0);
-    EXPECT_EQ(framed_items(), "Picture");
+    EXPECT_EQ(framed_items(), "Controls");
     EXPECT_EQ(state.currentTab, 0);  // moving is not choosing
 }
 
