@@ -13,6 +13,8 @@
 #include "host/host.h"
 #include "common/text.h"
 #include "launcher/imgui_backends.h"
+
+#include <imgui_internal.h>
 #include "launcher/launcher_state.h"
 #include "runner/renderer_check.h"
 #include "settings/settings.h"
@@ -329,6 +331,10 @@ void run_frame_loop(LauncherState& state) {
         if (settle == 0 && !input_held(held)) continue;
         if (settle > 0) --settle;
         draw_frame(state);
+        // Dear ImGui takes a batch of input over several frames (the pointer's
+        // move, then its button going down, then up): its settling starts
+        // once the last of them has been taken.
+        if (ImGui::GetCurrentContext()->InputEventsQueue.Size > 0) settle = kSettleFrames;
         pace_swap(&last_swap, interval);
         if (!state.readyChecked && settle == 0) {
             // Once the window shows its settled first frames: looking at the
