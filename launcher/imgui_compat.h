@@ -7,7 +7,8 @@
 
 // The launcher is written against this Dear ImGui (launcher/CMakeLists.txt
 // builds exactly that version); an older one lacks the calls used here.
-static_assert(IMGUI_VERSION_NUM >= 19222, "Dear ImGui 1.92.2b or newer is needed");
+#define ZELTOR_IMGUI_IS_1_92_2B_OR_NEWER (IMGUI_VERSION_NUM >= 19222)
+static_assert(ZELTOR_IMGUI_IS_1_92_2B_OR_NEWER, "Dear ImGui 1.92.2b or newer is needed");
 
 // An OpenGL texture name as Dear ImGui's texture reference.
 inline ImTextureRef zeltor_texture_ref(unsigned int gl_texture) {
