@@ -271,9 +271,30 @@ constexpr int kSettleFrames = 3;
 constexpr int kIdleWaitMs = 500;
 constexpr int kControllerReadMs = 16;
 
-void draw_frame(LauncherState& state) {
+// Where SDL's motion events last put the pointer in the window.
+struct EventPointer {
+    bool known;  // false before the first motion and after the pointer left
+    float x, y;
+};
+
+void note_pointer(EventPointer* pointer, const SDL_Event& event) {
+    if (event.type == SDL_MOUSEMOTION) {
+        pointer->known = true;
+        pointer->x = static_cast<float>(event.motion.x);
+        pointer->y = static_cast<float>(event.motion.y);
+    } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_LEAVE) {
+        pointer->known = false;
+    }
+}
+
+void draw_frame(LauncherState& state, const EventPointer& pointer) {
     ImGui_ImplOpenGL3_NewFrame();
     ImGui_ImplSDL2_NewFrame();
+    // The backend adds the pointer's position as SDL last polled it after the
+    // queued events, and on X11 SDL's answer can lag the motion events it has
+    // already delivered: a click just after a move would land where the
+    // pointer was before. The events' position is the one that counts.
+    if (pointer.known) ImGui::GetIO().AddMousePosEvent(pointer.x, pointer.y);
     // Fonts made again for a new scale reach the renderer by themselves.
     const ImVec2 size = ImGui::GetIO().DisplaySize;
     fit_launcher_to_window(state, static_cast<int>(size.x), static_cast<int>(size.y));
@@ -307,6 +328,7 @@ void run_frame_loop(LauncherState& state) {
     const double interval = refresh_interval(state.window);
     Clock::time_point last_swap = Clock::now();
     HeldControls held{};
+    EventPointer pointer{};
     int settle = kSettleFrames;
     while (state.running) {
         wait_while_sizeless(state.window);
@@ -319,6 +341,7 @@ void run_frame_loop(LauncherState& state) {
             handle_event(state, event);
             handle_pad_event(state, event);
             note_held_control(&held, event);
+            note_pointer(&pointer, event);
             settle = kSettleFrames;
         }
         // A new size (F11, the window manager, another display) redraws even
@@ -330,7 +353,7 @@ void run_frame_loop(LauncherState& state) {
             settle = kSettleFrames;
         if (settle == 0 && !input_held(held)) continue;
         if (settle > 0) --settle;
-        draw_frame(state);
+        draw_frame(state, pointer);
         // Dear ImGui takes a batch of input over several frames (the pointer's
         // move, then its button going down, then up): its settling starts
         // once the last of them has been taken.
