@@ -38,7 +38,8 @@ add_custom_command(OUTPUT ${_tarball}
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/README-linux.txt ${_stage}/README.txt
     COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/third_party_notices.sh ${_stage}/THIRD-PARTY-NOTICES.txt
             "zeltor (Linux, x86-64)"
-            "SDL2=libsdl2-2.0-0" "Dear ImGui=libimgui-dev" "stb=libstb-dev" "SimpleIni=libsimpleini-dev"
+            "SDL2=libsdl2-2.0-0" "Dear ImGui=source:${ZELTOR_IMGUI_SOURCE_DIR}"
+            "stb (in Dear ImGui)=stb:${ZELTOR_IMGUI_SOURCE_DIR}" "SimpleIni=libsimpleini-dev"
             "zlib=zlib1g" "LZ4=liblz4-1" "xz (liblzma)=liblzma5" "Zstandard=libzstd1" "FLAC=libflac12"
             "libogg=libogg0" "Lato fonts=fonts-lato" "GCC runtime (libstdc++, libgcc)=libstdc++6"
     COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/package ${CMAKE_COMMAND} -E tar czf ${_tarball} zeltor

@@ -18,7 +18,8 @@ add_custom_command(OUTPUT ${_zip}
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/assets/img/README.txt ${_stage}/assets/img/README.txt
     COMMAND bash ${PROJECT_SOURCE_DIR}/packaging/third_party_notices.sh ${_stage}/THIRD-PARTY-NOTICES.txt
             "zeltor.exe (Windows, x86-64)"
-            "SDL2=libsdl2-2.0-0" "Dear ImGui=libimgui-dev" "stb (in Dear ImGui)=libstb-dev"
+            "SDL2=libsdl2-2.0-0" "Dear ImGui=source:${ZELTOR_IMGUI_SOURCE_DIR}"
+            "stb (in Dear ImGui)=stb:${ZELTOR_IMGUI_SOURCE_DIR}"
             "SimpleIni=libsimpleini-dev" "zlib=libz-mingw-w64-dev" "LZ4=liblz4-1" "xz (liblzma)=liblzma5"
             "Zstandard=libzstd1" "FLAC=libflac12" "Lato fonts=fonts-lato"
             "GCC runtime (libstdc++, libgcc)=gcc-mingw-w64-base" "MinGW-w64 runtime=mingw-w64-x86-64-dev"

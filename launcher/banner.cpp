@@ -73,7 +73,7 @@ void draw_left_banner(LauncherState& state) {
     if (picture) {
         ImVec2 uv0, uv1;
         banner_crop(w, h, state.backdropWidth, state.backdropHeight, &uv0, &uv1);
-        ImGui::Image(zeltor_texture_id(state.backdropTexture), ImVec2(w, h), uv0, uv1);
+        ImGui::Image(zeltor_texture_ref(state.backdropTexture), ImVec2(w, h), uv0, uv1);
     } else {
         draw->AddRectFilledMultiColor(ImVec2(0.0f, 0.0f), ImVec2(w, h), 0xff26140a, 0xff32200c,
                                       0xff160c06, 0xff0e0804);

@@ -13,6 +13,8 @@
 #include "host/host.h"
 #include "common/text.h"
 #include "launcher/imgui_backends.h"
+
+#include <imgui_internal.h>
 #include "launcher/launcher_state.h"
 #include "common/log.h"
 #include "runner/graphics_look.h"
@@ -273,14 +275,35 @@ constexpr int kControllerReadMs = 16;
 // While the graphics look runs, its answer is looked for this often.
 constexpr int kLookPollMs = 50;
 
-void draw_frame(LauncherState& state) {
-    ImGui_ImplOpenGL3_NewFrame();
-    zeltor_backend_new_frame();
-    const ImVec2 size = ImGui::GetIO().DisplaySize;
-    if (fit_launcher_to_window(state, static_cast<int>(size.x), static_cast<int>(size.y))) {
-        ImGui_ImplOpenGL3_DestroyFontsTexture();
-        ImGui_ImplOpenGL3_CreateFontsTexture();
+// Where SDL's motion events last put the pointer in the window.
+struct EventPointer {
+    bool known;  // false before the first motion and after the pointer left
+    float x, y;
+};
+
+void note_pointer(EventPointer* pointer, const SDL_Event& event) {
+    if (event.type == SDL_MOUSEMOTION) {
+        pointer->known = true;
+        pointer->x = static_cast<float>(event.motion.x);
+        pointer->y = static_cast<float>(event.motion.y);
+    } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_LEAVE) {
+        pointer->known = false;
     }
+}
+
+void draw_frame(LauncherState& state, const EventPointer& pointer) {
+    ImGui_ImplOpenGL3_NewFrame();
+    ImGui_ImplSDL2_NewFrame();
+    // The backend adds the pointer's position as SDL last polled it after the
+    // queued events, and on X11 SDL's answer can lag the motion events it has
+    // already delivered: a click just after a move would land where the
+    // pointer was before. The events' position is the one that counts.
+    if (pointer.known) ImGui::GetIO().AddMousePosEvent(pointer.x, pointer.y);
+    // Fonts made again for a new scale reach the renderer by themselves.
+    const ImVec2 size = ImGui::GetIO().DisplaySize;
+    fit_launcher_to_window(state, static_cast<int>(size.x), static_cast<int>(size.y));
+    // After the backend's frame, which clears the controller flag it has no
+    // controller for.
     feed_pad_navigation(state);
     ImGui::NewFrame();
     draw_launcher_main(state);
@@ -318,6 +341,7 @@ void run_frame_loop(LauncherState& state) {
     const double interval = refresh_interval(state.window);
     Clock::time_point last_swap = Clock::now();
     HeldControls held{};
+    EventPointer pointer{};
     int settle = kSettleFrames;
     while (state.running) {
         wait_while_sizeless(state.window);
@@ -333,6 +357,7 @@ void run_frame_loop(LauncherState& state) {
             handle_event(state, event);
             handle_pad_event(state, event);
             note_held_control(&held, event);
+            note_pointer(&pointer, event);
             settle = kSettleFrames;
         }
         // A new size (F11, the window manager, another display) redraws even
@@ -349,7 +374,11 @@ void run_frame_loop(LauncherState& state) {
         }
         if (settle == 0 && !input_held(held)) continue;
         if (settle > 0) --settle;
-        draw_frame(state);
+        draw_frame(state, pointer);
+        // Dear ImGui takes a batch of input over several frames (the pointer's
+        // move, then its button going down, then up): its settling starts
+        // once the last of them has been taken.
+        if (ImGui::GetCurrentContext()->InputEventsQueue.Size > 0) settle = kSettleFrames;
         pace_swap(&last_swap, interval);
         // Once the first frame is up (the first Play of a process only; the
         // child runs once per process): it starts in about a millisecond and

@@ -130,9 +130,11 @@ void draw_preset_cards(LauncherState& state) {
         // keyboard and controller navigation reach and press. The mouse never
         // gets to it: the card's own window lies over it. Placed and sized as
         // the card was laid out, so the cards after it stay where they were.
+        // An invisible button is left out of navigation unless asked in.
         const ImVec2 card_size = ImGui::GetItemRectSize();
         ImGui::SetCursorScreenPos(card_pos);
-        if (ImGui::InvisibleButton("##select", card_size)) select_preset(state, i);
+        if (ImGui::InvisibleButton("##select", card_size, ImGuiButtonFlags_EnableNav))
+            select_preset(state, i);
         note_item(state, id);
         ImGui::PopStyleColor(2);
         ImGui::PopStyleVar(2);

@@ -42,12 +42,14 @@ void draw_tab_contents(LauncherState& state) {
         // From the panel's left edge, with its padding, so that the contents
         // stand where they stand unscrolled.
         ImGui::SetCursorPosX(0.0f);
-        // One region per tab, each keeping its own scroll position.
+        // One region per tab, each keeping its own scroll position. Its bar
+        // shows from its first frame: a bar that came a frame later would
+        // narrow the rows once more, and with them the contents' height.
         ImGui::PushStyleVar(ImGuiStyleVar_WindowPadding, ImVec2(style.WindowPadding.x, 0.0f));
         ImGui::PushID(tab);
         ImGui::BeginChild("TabContents",
                           ImVec2(state.rightPanelWidth - style.WindowPadding.x, room),
-                          ZeltorChildFlags_NavFlattened, ZeltorWindowFlags_NavFlattened);
+                          ImGuiChildFlags_NavFlattened, ImGuiWindowFlags_AlwaysVerticalScrollbar);
         ImGui::PopStyleVar(1);
     }
     const float top = ImGui::GetCursorPosY();
@@ -101,7 +103,7 @@ void draw_right_panel(LauncherState& state) {
     {
         FontScope font(state.fontLarge);
         const ImGuiStyle& style = ImGui::GetStyle();
-        const float right_edge = ImGui::GetWindowPos().x + ImGui::GetWindowContentRegionMax().x;
+        const float right_edge = ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x;
         for (int i = 0; i < 5; ++i) {
             // A tab without room on the row starts the next one.
             const float width = ImGui::CalcTextSize(kTabLabels[i]).x + style.FramePadding.x * 2.0f;

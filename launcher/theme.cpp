@@ -49,7 +49,7 @@ void apply_launcher_theme(ImGuiStyle& style, float scale) {
     c[ImGuiCol_Header] = ImVec4(0.0f, 0.902f, 0.463f, 0.25f);
     c[ImGuiCol_HeaderHovered] = ImVec4(0.0f, 0.902f, 0.463f, 0.4f);
     c[ImGuiCol_HeaderActive] = ImVec4(0.0f, 0.902f, 0.463f, 0.6f);
-    c[ZeltorCol_NavFrame] = ImVec4(0.0f, 0.902f, 0.463f, 1.0f);
+    c[ImGuiCol_NavCursor] = ImVec4(0.0f, 0.902f, 0.463f, 1.0f);
 }
 
 ImVec4 launcher_warning_colour() { return ImVec4(1.0f, 0.6f, 0.2f, 1.0f); }
@@ -141,5 +141,7 @@ bool fit_launcher_to_window(LauncherState& state, int width, int height) {
     state.fontTitle = state.fontLarge = state.fontHeading = state.fontBody = state.fontSmall =
         nullptr;
     load_launcher_fonts(state, state.boldFontFile, state.regularFontFile);
+    // Text where no font is pushed takes the first font's new size.
+    ImGui::GetStyle().FontSizeBase = 0.0f;
     return true;
 }

@@ -24,7 +24,7 @@ static void draw_focus_frame(const LauncherState& state) {
     // touches it.
     draw->PushClipRect(ImVec2(min.x - thickness, min.y - thickness),
                        ImVec2(max.x + thickness, max.y + thickness), false);
-    draw->AddRect(min, max, ImGui::GetColorU32(ZeltorCol_NavFrame),
+    draw->AddRect(min, max, ImGui::GetColorU32(ImGuiCol_NavCursor),
                   ImGui::GetStyle().FrameRounding + inset, 0, thickness);
     draw->PopClipRect();
 }
@@ -133,13 +133,18 @@ static const char* entry_tip(const ComboTips* tips, int index, int count) {
     return tips->entries[index];
 }
 
-// Dear ImGui's Combo, entry by entry, so that an entry can carry its tooltip.
-static bool combo_with_tips(const LauncherState& state, const char* id, int* position,
+// Dear ImGui's Combo, entry by entry, so that an entry can carry its tooltip,
+// and so that choosing the entry shown counts: a stored value outside the
+// list shows its fallback, which the player may choose to keep (Dear ImGui's
+// own Combo reports only a different entry).
+static bool combo_entries(const LauncherState& state, const char* id, int* position,
                             const char* const* entries, int count, const ComboTips* tips) {
     const char* shown = *position >= 0 && *position < count ? entries[*position] : "";
     if (!ImGui::BeginCombo(id, shown, ImGuiComboFlags_None)) {
         note_item(state, id);
-        const char* tip = tips->widget != nullptr ? tips->widget : entry_tip(tips, *position, count);
+        const char* tip = tips == nullptr          ? nullptr
+                          : tips->widget != nullptr ? tips->widget
+                                                    : entry_tip(tips, *position, count);
         char tip_name[96];
         snprintf(tip_name, sizeof tip_name, "%s tip", id);
         item_tooltip(state, tip_name, tip);
@@ -179,13 +184,7 @@ bool labelled_combo(const LauncherState& state, const char* label, float column_
     width = row_label(state, label, column_x, width);
     const char* shown = *position >= 0 && *position < count ? entries[*position] : "";
     ImGui::PushItemWidth(width);
-    bool changed = false;
-    if (tips != nullptr) {
-        changed = combo_with_tips(state, id, position, entries, count, tips);
-    } else {
-        changed = ImGui::Combo(id, position, entries, count, -1);
-        note_item(state, id);
-    }
+    const bool changed = combo_entries(state, id, position, entries, count, tips);
     ImGui::PopItemWidth();
     char value_name[64];
     snprintf(value_name, sizeof value_name, "%s value", id);

@@ -11,7 +11,8 @@ constexpr double kGiB = 1073741824.0;
 class FontScope {
 public:
     explicit FontScope(ImFont* font) : pushed_(font != nullptr) {
-        if (pushed_) ImGui::PushFont(font);
+        // At the size it was added at, whatever size is current.
+        if (pushed_) ImGui::PushFont(font, font->LegacySize);
     }
     ~FontScope() {
         if (pushed_) ImGui::PopFont();

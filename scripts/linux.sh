@@ -91,7 +91,7 @@ zeltor_minimal_debian() {
 
 # Builds build/linux/zeltor-linux-x64.tar.gz (preset linux) on the cached SDL2.
 zeltor_linux_package() {
-    zeltor_enable_deb_src || return 1
+    zeltor_enable_deb_src && zeltor_fetch_imgui || return 1
     zeltor_linux_sdl2 || { echo "SDL2 for the Linux package did not build (see $ZELTOR_LINUX_SDL2.log)"; return 1; }
     (cd "$ZELTOR_ROOT" && cmake --preset linux >/dev/null && cmake --build --preset linux -j "$(nproc)")
 }

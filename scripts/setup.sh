@@ -22,9 +22,9 @@ zeltor_install_packages() {
         </dev/null || return 1
 }
 
-ZELTOR_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libimgui-dev libstb-dev libx11-dev
-    libxcb1-dev libgl-dev libsimpleini-dev zlib1g-dev liblz4-dev liblzma-dev libzstd-dev libflac-dev fonts-lato
-    libvulkan-dev)
+# dpkg-dev unpacks Dear ImGui's source package (imgui.sh).
+ZELTOR_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libxcb1-dev libgl-dev libsimpleini-dev
+    zlib1g-dev liblz4-dev liblzma-dev libzstd-dev libflac-dev fonts-lato dpkg-dev libvulkan-dev)
 ZELTOR_RUN_PACKAGES=(zenity)
 ZELTOR_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libpng-dev xvfb xauth x11-utils xdotool genisoimage xorriso
     mame-tools openbox procps clang libclang-rt-14-dev libvulkan1 mesa-vulkan-drivers)
@@ -40,3 +40,4 @@ zeltor_link_fonts() {
 }
 
 source "$ZELTOR_ROOT/scripts/sid.sh"
+source "$ZELTOR_ROOT/scripts/imgui.sh"

@@ -1,5 +1,6 @@
-# The Windows build on Debian: MinGW-w64, SDL2 and Dear ImGui built from
-# Debian's source packages, tests run under Wine on Xvfb. Sourced by scripts/test.
+# The Windows build on Debian: MinGW-w64, SDL2 and the codecs built from
+# Debian's source packages (Dear ImGui as every build takes it, imgui.sh),
+# tests run under Wine on Xvfb. Sourced by scripts/test.
 
 # Xvfb, xdotool and the X utilities come with the test packages of setup.sh.
 ZELTOR_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 dpkg-dev zip unzip
@@ -86,10 +87,6 @@ zeltor_build_windows_codecs() {
             -DBUILD_DOCS=OFF -DWITH_OGG=OFF -DINSTALL_MANPAGES=OFF -DWITH_STACK_PROTECTOR=OFF \
             -DWITH_FORTIFY_SOURCE=OFF &&
         src=$(zeltor_source_package flac 'flac-*') && cp -r "$src"/include/FLAC "$ZELTOR_WINDOWS_DEPS/flac/include/"
-}
-
-zeltor_windows_imgui_source() {
-    zeltor_source_package imgui 'imgui-*'
 }
 
 # Wine on its own Xvfb display, in a prefix under build/. -noreset: a bare Xvfb

@@ -53,11 +53,14 @@ check_contents() {
 
     # One entry per component linked in, each with its own text.
     local component
-    for component in "SDL2" "Dear ImGui" "stb" "SimpleIni" "zlib" "LZ4" "xz (liblzma)" "Zstandard" "FLAC" "libogg" \
+    for component in "SDL2" "Dear ImGui" "stb (in Dear ImGui)" "SimpleIni" "zlib" "LZ4" "xz (liblzma)" "Zstandard" "FLAC" "libogg" \
         "Lato fonts" "GCC runtime (libstdc++, libgcc)"; do
-        grep -qF -- "$component (Debian package " THIRD-PARTY-NOTICES.txt || fail "no notice for $component"
+        grep -qF -- "$component (Debian " THIRD-PARTY-NOTICES.txt || fail "no notice for $component"
     done
     [ "$(grep -c 'Copyright' THIRD-PARTY-NOTICES.txt)" -ge 12 ] || fail "notices without their copyright texts"
+    # Dear ImGui as it is built: its source package's text, stb's from the headers compiled in.
+    grep -qF "Dear ImGui (Debian source package imgui 1.92.2b" THIRD-PARTY-NOTICES.txt || fail "no notice for Dear ImGui 1.92.2b"
+    grep -qF "This is a slightly modified version of stb_truetype.h" THIRD-PARTY-NOTICES.txt || fail "no notice for stb's headers"
 
     # The read-me covers both languages and what a player must know.
     local text

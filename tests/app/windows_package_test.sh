@@ -30,8 +30,10 @@ done
 # One notice per component linked into the .exe.
 for component in "SDL2" "Dear ImGui" "stb (in Dear ImGui)" "SimpleIni" "zlib" "LZ4" "xz (liblzma)" "Zstandard" "FLAC" \
     "Lato fonts" "GCC runtime (libstdc++, libgcc)" "MinGW-w64 runtime" "winpthreads"; do
-    grep -qF -- "$component (Debian package " THIRD-PARTY-NOTICES.txt || fail "no notice for $component"
+    grep -qF -- "$component (Debian " THIRD-PARTY-NOTICES.txt || fail "no notice for $component"
 done
+grep -qF "Dear ImGui (Debian source package imgui 1.92.2b" THIRD-PARTY-NOTICES.txt || fail "no notice for Dear ImGui 1.92.2b"
+grep -qF "This is a slightly modified version of stb_truetype.h" THIRD-PARTY-NOTICES.txt || fail "no notice for stb's headers"
 # Statically linked: no DLL of the compiler's runtime may be needed. The
 # graphics drivers' DLLs are loaded at run time, by the child alone.
 for exe in zeltor.exe zeltor-graphics-check.exe; do

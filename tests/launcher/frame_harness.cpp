@@ -19,6 +19,22 @@ void take_texts(void* context, const char* text) {
     *static_cast<std::string*>(context) += text;
 }
 
+// Answers the font textures' requests as a renderer would, without one.
+void take_textures(const ImDrawData* data) {
+    static ImTextureID next_id = 1;
+    for (ImTextureData* tex : *data->Textures) {
+        if (tex->Status == ImTextureStatus_WantCreate) {
+            tex->SetTexID(next_id++);
+            tex->SetStatus(ImTextureStatus_OK);
+        } else if (tex->Status == ImTextureStatus_WantUpdates) {
+            tex->SetStatus(ImTextureStatus_OK);
+        } else if (tex->Status == ImTextureStatus_WantDestroy && tex->UnusedFrames > 0) {
+            tex->SetTexID(ImTextureID_Invalid);
+            tex->SetStatus(ImTextureStatus_Destroyed);
+        }
+    }
+}
+
 }  // namespace
 
 // Each report, with what Dear ImGui shows of the window it lies in at that
@@ -91,7 +107,8 @@ void LauncherFrameTest::open(int width, int height, bool with_fonts) {
                       ImGuiConfigFlags_NoMouseCursorChange;
     io.DisplaySize = ImVec2(static_cast<float>(width), static_cast<float>(height));
     io.DeltaTime = 1.0f / 60.0f;
-    zeltor_input_headless_keys(io);
+    // Font textures are taken as made at once: no renderer draws them here.
+    io.BackendFlags |= ImGuiBackendFlags_RendererHasTextures;
     zeltor_set_clipboard_sink(take_texts, &texts_);
 
     fonts_from_files = with_fonts && host_path_exists(kLatoBold) && host_path_exists(kLatoRegular);
@@ -113,10 +130,7 @@ void LauncherFrameTest::open(int width, int height, bool with_fonts) {
 
 void LauncherFrameTest::fit() {
     const ImVec2 size = ImGui::GetIO().DisplaySize;
-    if (!fit_launcher_to_window(state, static_cast<int>(size.x), static_cast<int>(size.y))) return;
-    unsigned char* pixels = nullptr;
-    int atlas_w = 0, atlas_h = 0;
-    ImGui::GetIO().Fonts->GetTexDataAsRGBA32(&pixels, &atlas_w, &atlas_h);
+    fit_launcher_to_window(state, static_cast<int>(size.x), static_cast<int>(size.y));
 }
 
 void LauncherFrameTest::resize(int width, int height) {
@@ -154,6 +168,7 @@ void LauncherFrameTest::frame() {
     ImGui::Render();
     items_ = building_;
     drawn_ = drawnBuilding_;
+    take_textures(ImGui::GetDrawData());
 
     vertices_.clear();
     const ImDrawData* data = ImGui::GetDrawData();
@@ -165,7 +180,7 @@ void LauncherFrameTest::frame() {
 }
 
 void LauncherFrameTest::move_to(ImVec2 point) {
-    zeltor_input_mouse_pos(ImGui::GetIO(), point.x, point.y);
+    ImGui::GetIO().AddMousePosEvent(point.x, point.y);
     frame();
 }
 
@@ -174,12 +189,12 @@ void LauncherFrameTest::move_to(const std::string& name) {
 }
 
 void LauncherFrameTest::press() {
-    zeltor_input_mouse_button(ImGui::GetIO(), ImGuiMouseButton_Left, true);
+    ImGui::GetIO().AddMouseButtonEvent(ImGuiMouseButton_Left, true);
     frame();
 }
 
 void LauncherFrameTest::release() {
-    zeltor_input_mouse_button(ImGui::GetIO(), ImGuiMouseButton_Left, false);
+    ImGui::GetIO().AddMouseButtonEvent(ImGuiMouseButton_Left, false);
     frame();
 }
 
@@ -197,7 +212,7 @@ void LauncherFrameTest::choose(const std::string& combo, int index) {
     ASSERT_NE(popup, nullptr) << "combo popup of " << combo << " not open";
     ASSERT_TRUE(popup->Active);
     const float line = popup->DC.CursorStartPos.y;
-    const float font = state.fontBody != nullptr ? state.fontBody->FontSize : ImGui::GetFontSize();
+    const float font = state.fontBody != nullptr ? state.fontBody->LegacySize : ImGui::GetFontSize();
     const float step = font + ImGui::GetStyle().ItemSpacing.y;
     move_to(ImVec2(popup->Pos.x + popup->Size.x * 0.5f,
                    line + step * static_cast<float>(index) + font * 0.5f));
@@ -265,7 +280,7 @@ void LauncherFrameTest::pad_stick(int x, int y) {
 bool LauncherFrameTest::framed(const std::string& name) const {
     const ItemRect r = item(name);
     // Dear ImGui's frame and the launcher's lie a few pixels outside the item.
-    const ImU32 colour = ImGui::GetColorU32(ZeltorCol_NavFrame);
+    const ImU32 colour = ImGui::GetColorU32(ImGuiCol_NavCursor);
     return count_vertices(colour, ImVec2(r.min.x - 6.0f, r.min.y - 6.0f),
                           ImVec2(r.max.x + 6.0f, r.min.y - 1.0f)) > 0 &&
            count_vertices(colour, ImVec2(r.min.x - 6.0f, r.max.y + 1.0f),

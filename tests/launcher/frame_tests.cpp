@@ -843,7 +843,7 @@ TEST_F(LauncherPad, FocusFrameOnlyWhileTheControllerNavigates) {
     // own, 2 pixels wide and at most 5 pixels out.
     const ItemRect tab = item("Play");
     const ImU32 green = 0xff76e600;
-    EXPECT_EQ(ImGui::GetColorU32(ZeltorCol_NavFrame), green);
+    EXPECT_EQ(ImGui::GetColorU32(ImGuiCol_NavCursor), green);
     EXPECT_GT(count_vertices(green, ImVec2(tab.min.x, tab.min.y - 6.0f),
                              ImVec2(tab.max.x, tab.min.y - 5.25f)),
               0);
@@ -869,12 +869,14 @@ TEST_F(LauncherPad, DpadAndLeftStickMoveTheFocus) {
         {kPadDown, false, "Card3"},
         {kPadLeft, true, "Card2"},
         {kPadLeft, false, "Card1"},
-        {kPadDown, true, "     JUGAR ZELTOR"},
-        {kPadRight, false, "     Salir"},
-        {kPadUp, true, "Card1"},
+        // Up and down keep to the column the last move across ended in:
+        // Card1 stands over the exit button.
+        {kPadDown, true, "     Salir"},
+        {kPadLeft, false, "     JUGAR ZELTOR"},
+        {kPadUp, true, "Card0"},
         {kPadUp, false, "##iso_path"},
-        {kPadUp, false, "Play"},
-        {kPadRight, true, "Picture"},
+        {kPadUp, false, "Picture"},
+        {kPadRight, true, "Controls"},
     };
     for (const auto& m : moves) {
         move(m.direction, m.stick);
@@ -883,7 +885,7 @@ TEST_F(LauncherPad, DpadAndLeftStickMoveTheFocus) {
     // A stick pushed less than half way is at rest.
     pad_stick(12000, 0);
     pad_stick(0, 0);
-    EXPECT_EQ(framed_items(), "Picture");
+    EXPECT_EQ(framed_items(), "Controls");
     EXPECT_EQ(state.currentTab, 0);  // moving is not choosing
 }
 

@@ -235,7 +235,7 @@ TEST_F(LauncherLayout, TheWheelNeverMovesTheLauncher) {
                                    static_cast<float>(state.height) - 4.0f)}) {
             move_to(over);
             for (int i = 0; i < 3; ++i) {
-                zeltor_input_mouse_wheel(ImGui::GetIO(), -1.0f);
+                ImGui::GetIO().AddMouseWheelEvent(0.0f, -1.0f);
                 frame();
             }
             EXPECT_FLOAT_EQ(item("Zeltor: Vornhal").min.y, title.min.y);
@@ -258,7 +258,7 @@ TEST_F(LauncherLayout, ScrolledPlayTabReachesItsLastLine) {
     ASSERT_GT(before.max.y, play.min.y) << "the tab fits: nothing to scroll";
     move_to(item("Card0").centre());
     for (int i = 0; i < 20; ++i) {
-        zeltor_input_mouse_wheel(ImGui::GetIO(), -1.0f);
+        ImGui::GetIO().AddMouseWheelEvent(0.0f, -1.0f);
         frame();
     }
     const ItemRect after = item(last);

@@ -272,7 +272,7 @@ protected:
             frame();
             ImGuiWindow* popup = ImGui::FindWindowByName("##Combo_00");
             ASSERT_NE(popup, nullptr);
-            const float font = state.fontBody != nullptr ? state.fontBody->FontSize : ImGui::GetFontSize();
+            const float font = state.fontBody != nullptr ? state.fontBody->LegacySize : ImGui::GetFontSize();
             const float step = font + ImGui::GetStyle().ItemSpacing.y;
             move_to(ImVec2(popup->Pos.x + popup->Size.x * 0.5f,
                            popup->DC.CursorStartPos.y + step * static_cast<float>(c.entry) + font * 0.5f));

@@ -181,7 +181,6 @@ protected:
         pause_ms(200);  // a few frames to act on it
         return seen;
     }
-
     XSession x;
     ScopedEnv env;
     SDL_Joystick* pad = nullptr;  // SDL_Quit in the launcher closes it
@@ -271,6 +270,51 @@ TEST_F(RunLauncherWithController, DrivesTheLauncherAndPlaysOnAFreshStart) {
     EXPECT_EQ(request.settings.fullscreen, 2);
     EXPECT_EQ(request.settings.fps_patch_60, 0);
     EXPECT_NE(read_file("settings.toml").find("fullscreen = 2"), std::string::npos);
+}
+
+// The controller has one owner: the launcher reads it, and Dear ImGui's SDL
+// backend, running here as in the program, feeds navigation nothing of it.
+// Fed from both, every frame would take the launcher's state of a button and
+// then the backend's: a B the launcher holds back while nothing is open would
+// still reach navigation and take the focus out of the panel, and a held
+// button would be pressed anew every other frame.
+TEST_F(RunLauncherWithController, OnePressActsOnceAndBWithNothingOpenNotAtAll) {
+    ASSERT_TRUE(make_game_iso("game.iso"));
+    char path[512];
+    copy_text(path, sizeof path, "game.iso");
+    LaunchRequest request{};
+    ASSERT_NO_FATAL_FAILURE(plug_in({}));
+    const SDL_JoystickID pad_id = SDL_JoystickInstanceID(pad);
+
+    bool steps_seen = false;
+    std::thread player([&] {
+        if (!wait_until([&] { return SDL_GameControllerFromInstanceID(pad_id) != nullptr; }, 30000))
+            return;
+        Window window = 0;
+        if (!x.wait_for_window(kTitle, &window, 30000)) return;
+        if (!wait_until([&] { return first_frame_shown(x); }, 30000)) return;
+        pause_ms(800);  // past the settling of a new controller
+        // The Picture tab; one down to the screen mode list; B with nothing
+        // open, held a while; A opens the list, one down, A chooses: one
+        // entry on from the default.
+        if (!press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER) || !press(SDL_CONTROLLER_BUTTON_DPAD_DOWN) ||
+            !set(SDL_CONTROLLER_BUTTON_B, true))
+            return;
+        pause_ms(500);
+        if (!set(SDL_CONTROLLER_BUTTON_B, false)) return;
+        pause_ms(200);
+        if (!press(SDL_CONTROLLER_BUTTON_A) || !press(SDL_CONTROLLER_BUTTON_DPAD_DOWN) ||
+            !press(SDL_CONTROLLER_BUTTON_A))
+            return;
+        steps_seen = true;
+        SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, SDL_PRESSED);
+    });
+    const int result = run_launcher(path, sizeof path, &request);
+    player.join();
+
+    EXPECT_TRUE(steps_seen);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(request.settings.fullscreen, default_settings().fullscreen + 1);
 }
 
 class RunLauncherWithoutDisplay : public TempDirTest {};
