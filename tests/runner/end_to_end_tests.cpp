@@ -83,7 +83,8 @@ TEST_F(EndToEndTest, NoLauncherPlaysTheGameThroughTheEmulator) {
         "[GAME_RUNNER] [!] Aviso: Vulkan no está disponible en este equipo (ningún controlador gráfico ofrece un "
         "dispositivo Vulkan): PCSX2 usará OpenGL.",
         "[GAME_RUNNER] Configuracion ultra-optimizada aplicada con exito en SLES-80417.ini",
-        "[GAME_RUNNER] Ajustes globales de PCSX2.ini sincronizados a 16:9 y mejoras ultra.",
+        "[GAME_RUNNER] PCSX2.ini se deja como esta: los ajustes de Zeltor van solo en su archivo por juego, y "
+        "los demas juegos de PCSX2 conservan los suyos.",
         "[GAME_RUNNER] Lanzando ejecutable transparente: \"" + kFake + "\" -nogui -batch -nofullscreen -- \"" + image + "\"",
         "[GAME_RUNNER] Juego iniciado a pantalla completa con cero interfaces intermedias. Esperando sesion...",
         "[GAME_RUNNER] Sesion de Zeltor finalizada. Exit code: 3",

@@ -27,7 +27,9 @@ const std::string kFake = FAKE_EMULATOR_PATH;
 const std::string kPreparing = "[GAME_RUNNER] Preparando ejecucion transparente de Zeltor...";
 const std::string kLocated = "[GAME_RUNNER] Motor grafico localizado: ";
 const std::string kApplied = "[GAME_RUNNER] Configuracion ultra-optimizada aplicada con exito en SLES-80417.ini";
-const std::string kGlobal = "[GAME_RUNNER] Ajustes globales de PCSX2.ini sincronizados a 16:9 y mejoras ultra.";
+const std::string kGlobal =
+    "[GAME_RUNNER] PCSX2.ini se deja como esta: los ajustes de Zeltor van solo en su archivo por juego, y los "
+    "demas juegos de PCSX2 conservan los suyos.";
 const std::string kLaunching = "[GAME_RUNNER] Lanzando ejecutable transparente: ";
 const std::string kStarted =
     "[GAME_RUNNER] Juego iniciado a pantalla completa con cero interfaces intermedias. Esperando sesion...";
