@@ -251,7 +251,7 @@ TEST_F(RunnerTest, NoEmulatorAnywhereShowsTheErrorBox) {
               "\n"
               "Rutas examinadas:\n"
               "- tools/pcsx2/pcsx2-qt, pcsx2/pcsx2-qt y external/pcsx2/pcsx2-qt\n"
-              "- /usr/bin, /usr/local/bin y /opt/pcsx2\n"
+              "- /usr/bin, /usr/games, /usr/local/bin y /opt/pcsx2\n"
               "- Flatpak: net.pcsx2.PCSX2 (del sistema o del usuario)\n"
               "- ~/Applications/pcsx2-Qt.AppImage\n"
               "- pcsx2-qt y pcsx2 en el PATH\n"
