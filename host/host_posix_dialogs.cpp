@@ -150,17 +150,13 @@ std::string wrap_box_line(const std::string& line) {
             out += line.substr(start);
             break;
         }
-        size_t blank = line.rfind(' ', end);
-        if (blank != std::string::npos && blank > start && line[end] != ' ') {
-            out += line.substr(start, blank - start) + "\n";
-            start = blank + 1;
-        } else if (line[end] == ' ') {
-            out += line.substr(start, end - start) + "\n";
-            start = end + 1;
-        } else {
-            out += line.substr(start, end - start) + "\n";
-            start = end;
-        }
+        // The last blank that keeps the line within the columns, else the
+        // word is broken where the columns end.
+        const size_t blank = line[end] == ' ' ? end : line.rfind(' ', end);
+        const bool at_blank = blank != std::string::npos && blank > start;
+        const size_t cut = at_blank ? blank : end;
+        out += line.substr(start, cut - start) + "\n";
+        start = at_blank ? cut + 1 : cut;
     }
     return out;
 }

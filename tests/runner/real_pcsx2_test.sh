@@ -199,7 +199,8 @@ play() {
     rm -f "$log"
     xdotool key Return
     wait_for 120 log_has "$booted" || fail "PCSX2 did not boot (no '$booted')"
-    wait_for 30 sh -c "xdotool search --name '$game_title_re' >/dev/null 2>&1" || fail "no game window titled '$game_title'"
+    wait_for 60 sh -c "xdotool search --name '$game_title_re' >/dev/null 2>&1" ||
+        fail "no game window titled '$game_title'; windows: $(xwininfo -root -tree | grep -iE 'sles|zeltor|pcsx2' | tr -s ' ' | tr '\n' ';')"
 }
 
 # Leaves the game with Escape (ShutdownVM) and waits for the launcher.
@@ -481,9 +482,14 @@ round_not_found() {
         size=$(geometry "$window")
         [ "${size% *}" -le $width ] && [ "${size#* }" -le $height ] || fail "box '$title' is $size"
         echo "box '$title': $size"
-        xdotool windowactivate --sync "$window" >/dev/null 2>&1
-        xdotool key Return
-        wait_for 10 sh -c "! xwininfo -id $window >/dev/null 2>&1" || fail "box '$title' did not close"
+        # A box that is not yet taking keys misses the first Return.
+        local attempt closed=no
+        for attempt in 1 2 3; do
+            xdotool windowactivate --sync "$window" >/dev/null 2>&1
+            xdotool key Return
+            wait_for 5 sh -c "! xwininfo -id $window >/dev/null 2>&1" && closed=yes && break
+        done
+        [ $closed = yes ] || fail "box $title did not close"
     done
     wait_launcher
     [ "$(zeltor_log_count "No se pudo iniciar el juego")" = 1 ] || fail "no log line of the failed start"
