@@ -4,6 +4,7 @@
 # from the defaults and proven from PCSX2's own log (logs/emulog.txt, verbose),
 # its memory over PINE, or the X server:
 #   defaults        per-game file and ZeltorVornhal profile loaded, CRC 5D0C3A7E,
+#                   PCSX2's own renderer choice (no Vulkan on a software device),
 #                   the three groups enabled and their words in memory, cheats
 #                   active with PCSX2.ini's EnableCheats = false, no
 #                   ControllerNotConfigured, the title held, the game at the
@@ -295,6 +296,9 @@ round_defaults() {
     log_has "Loading input profile from '/home/player/.config/PCSX2/inputprofiles/ZeltorVornhal.ini'" ||
         fail "PCSX2 did not load the ZeltorVornhal profile"
     log_has "ControllerNotConfigured" && fail "PCSX2 says the controller is not configured"
+    # The default backend, Vulkan, is not written on a software device: PCSX2 chooses.
+    log_has "Graphics API is not set to Automatic" && fail "a renderer was written for lavapipe"
+    log_has "Not using Vulkan for software renderer." || fail "PCSX2 did not choose its renderer itself"
     expect_groups widescreen fps60 progressive
     log_has "cheat patches are active" || fail "cheats not active"
     grep -qx 'EnableCheats = false' "$ini" || fail "PCSX2.ini's EnableCheats changed"
