@@ -104,8 +104,9 @@ TEST_F(EndToEndTest, NoLauncherPlaysTheGameThroughTheEmulator) {
     EXPECT_EQ(read_file(path("config/PCSX2/gamesettings/SLES-80417.ini")), game);
     EXPECT_TRUE(fs::exists(path("config/PCSX2/patches/5D0C3A7E.pnach")));
     EXPECT_TRUE(fs::exists(path("config/PCSX2/cheats/5D0C3A7E.pnach")));
+    // The player's PCSX2.ini is only read.
     EXPECT_EQ(read_file(path("config/PCSX2/inis/PCSX2.ini")),
-              "[EmuCore]\nEnableCheats = true\n[EmuCore/GS]\nfilter = 2\n");
+              "[EmuCore]\nEnableCheats = false\n[EmuCore/GS]\nfilter = 0\n");
 
     Record r = read_record(path("record.txt"));
     EXPECT_EQ(record_values(r, "arg"), (std::vector<std::string>{kFake, "-nogui", "-batch", "-nofullscreen", "--", image}));
