@@ -206,11 +206,14 @@ play() {
 
 # Leaves the game with Escape (ShutdownVM) and waits for the launcher.
 leave_with_escape() {
-    local runs=$1 window
-    window=$(game_window)
-    xdotool windowactivate --sync "$window" >/dev/null 2>&1
-    xdotool key Escape
-    wait_for 60 sh -c "[ \$(grep -cF '$back_line' '$work/zeltor/zeltor_debug.log') -ge $runs ]" ||
+    local runs=$1 window attempt
+    # A PCSX2 still settling under load may miss the key: pressed again.
+    for attempt in 1 2 3 4 5 6; do
+        window=$(game_window)
+        [ -n "$window" ] && xdotool windowactivate --sync "$window" >/dev/null 2>&1 && xdotool key Escape
+        wait_for 10 sh -c "[ \$(grep -cF '$back_line' '$work/zeltor/zeltor_debug.log') -ge $runs ]" && break
+    done
+    [ "$(grep -cF "$back_line" "$work/zeltor/zeltor_debug.log")" -ge "$runs" ] ||
         fail "the launcher did not come back after Escape"
     wait_launcher
 }
@@ -488,10 +491,10 @@ round_not_found() {
         echo "box '$title': $size"
         # A box that is not yet taking keys misses the first Return.
         local attempt closed=no
+        # Pressed only while this box takes the keyboard, never into the next one.
         for attempt in 1 2 3; do
-            xdotool windowactivate --sync "$window" >/dev/null 2>&1
-            xdotool key Return
-            wait_for 5 sh -c "! xwininfo -id $window >/dev/null 2>&1" && closed=yes && break
+            xdotool windowactivate --sync "$window" >/dev/null 2>&1 && xdotool key Return
+            wait_for 15 sh -c "! xwininfo -id $window >/dev/null 2>&1" && closed=yes && break
         done
         [ $closed = yes ] || fail "box $title did not close"
     done
