@@ -112,8 +112,18 @@ int run_entry(int argc, char** argv, const EntryOps& ops) {
                             static_cast<int>(request.settings.fps_patch_60),
                             request.settings.aspect_ratio == 0 ? 1 : 0);
                 log_line(line);
-                if (ops.run_game(&request) == 1) {
+                const int result = ops.run_game(&request);
+                if (result == 1) {
                     log_line("Regresando a la pantalla principal desde el juego...");
+                    step = Step::Show;
+                    break;
+                }
+                if (result == 2) {
+                    // The runner has told the player why in its box; the
+                    // launcher's Play tab says what is missing, and the player
+                    // can mend it and try again.
+                    log_line("No se pudo iniciar el juego (motor no encontrado o no arrancado). "
+                             "Volviendo a la pantalla principal...");
                     step = Step::Show;
                     break;
                 }

@@ -5,7 +5,6 @@
 //   - inspection of chdman CD images (7 MiB and 700 MiB discs) against the
 //     7 MiB ISO, with the hunks each inspection decompresses, and the
 //     decoding of a 700 MiB disc's map on open as its own figure;
-//   - the PCSX2.ini rewrite of a 10 MiB file against a plain copy of it;
 //   - Play to emulator start (locating, configuration writes, spawn) against
 //     spawning the same stand-in emulator bare, when nothing changed and on
 //     the first Play, which writes every file;
@@ -64,8 +63,7 @@ bool make_big_executable_iso(const char* path) {
     return true;
 }
 
-// A PCSX2.ini of the given size, already in the rewritten form, so every
-// pass rewrites the same bytes.
+// A PCSX2.ini of the given size.
 bool make_ini(const char* path, size_t size) {
     std::string text = "[EmuCore]\nEnableCheats = true\nEnablePatches = true\n[EmuCore/GS]\nfilter = 2\n";
     for (int i = 0; text.size() < size; ++i) text += "SomeSetting" + std::to_string(i) + " = value\n";
@@ -173,29 +171,6 @@ BENCHMARK(BM_ReadExecutableAndXor)->Unit(benchmark::kMicrosecond);
 
 void BM_ReadExecutableBytes(benchmark::State& state) { read_executable(state, false); }
 BENCHMARK(BM_ReadExecutableBytes)->Unit(benchmark::kMicrosecond);
-
-void BM_RewritePcsx2Ini(benchmark::State& state) {
-    for (auto _ : state) rewrite_global_ini("user");
-}
-BENCHMARK(BM_RewritePcsx2Ini)->Unit(benchmark::kMicrosecond);
-
-// The baseline: the same file copied through stdio into a new file that then
-// takes the old one's place on disk, as the rewrite's file does.
-void BM_CopyPcsx2Ini(benchmark::State& state) {
-    static char buffer[1 << 16];
-    for (auto _ : state) {
-        FILE* in = fopen("user/inis/PCSX2.ini", "rb");
-        FILE* out = fopen("user/inis/copy.ini", "wb");
-        size_t got;
-        while ((got = fread(buffer, 1, sizeof buffer, in)) > 0) fwrite(buffer, 1, got, out);
-        fclose(in);
-        fflush(out);
-        fsync(fileno(out));
-        fclose(out);
-        rename("user/inis/copy.ini", "user/inis/copied.ini");
-    }
-}
-BENCHMARK(BM_CopyPcsx2Ini)->Unit(benchmark::kMicrosecond);
 
 // Play to emulator start: what the runner does before the emulator runs, with
 // the launcher's default settings every time, as when the player plays again
@@ -397,8 +372,6 @@ extern "C" size_t __wrap_fread(void* buffer, size_t size, size_t count, FILE* fi
 int main(int argc, char** argv) {
     char dir[] = "/tmp/zeltor-bench-XXXXXX";
     if (!mkdtemp(dir) || chdir(dir) != 0) return 1;
-    mkdir("user", 0755);
-    mkdir("user/inis", 0755);
     mkdir("save", 0755);
     mkdir("config", 0755);
     mkdir("config/PCSX2", 0755);
@@ -421,7 +394,6 @@ int main(int argc, char** argv) {
         // chdman's CD images, as players make them from their discs.
         system("chdman createcd -i small.iso -o small.chd >/dev/null 2>&1") != 0 ||
         system("chdman createcd -i cd.iso -o cd.chd >/dev/null 2>&1") != 0 ||
-        !make_ini("user/inis/PCSX2.ini", kGlobalIniMaxBytes) ||
         // The emulator's own file for Play: the size a PCSX2 install writes.
         !make_ini("config/PCSX2/inis/PCSX2.ini", 16384)) {
         fprintf(stderr, "zeltor_bench: could not write the inputs in %s\n", dir);
@@ -455,8 +427,6 @@ int main(int argc, char** argv) {
            reporter.ratio("BM_ReadExecutableAndXor", "BM_ReadExecutableBytes"));
     printf("ratio whole identity (4 MiB) / plain read:       %.2f\n",
            reporter.ratio("BM_DiscIdentity", "BM_ReadExecutableBytes"));
-    printf("ratio PCSX2.ini rewrite / plain copy (10 MiB):   %.2f\n",
-           reporter.ratio("BM_RewritePcsx2Ini", "BM_CopyPcsx2Ini"));
     printf("ratio Play to emulator start / bare spawn:       %.2f (goal: at most 2.00, nothing changed)\n",
            reporter.ratio("BM_PlayToEmulatorStart/manual_time", "BM_SpawnEmulatorBare/manual_time"));
     printf("ratio first Play (every file written) / spawn:   %.2f\n",

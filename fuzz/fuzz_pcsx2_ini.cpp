@@ -1,6 +1,4 @@
-// The rewrite of PCSX2.ini on arbitrary file contents. Rewriting the result
-// once more must change nothing, and no temporary file may be left. The same
-// contents as the [Folders] and [Pad1] PCSX2 reads: every folder named must
+// PCSX2.ini of arbitrary contents, as the [Folders] and [Pad1] PCSX2 reads: every folder named must
 // fit, and reading those sections alone must give what a whole load gives
 // them, the answer to whether a pad is mapped included. And as read for
 // whether PCSX2 is ready ([UI] SettingsVersion and SetupWizardIncomplete,
@@ -28,7 +26,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     mkdir("user/bios", 0755);
     // A BIOS the input may name, in the default folder.
     fuzz_write_file("user/bios/scph39001.bin", reinterpret_cast<const uint8_t*>("BIOS"), 4);
-    // Portable: the data folder is "user", as for the rewrite.
+    // Portable: the data folder is "user".
     fuzz_write_file("user/portable.ini", reinterpret_cast<const uint8_t*>(""), 0);
     return 0;
 }
@@ -92,22 +90,5 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_check(unread != nullptr && unread_size == size && (size == 0 || memcmp(unread, data, size) == 0),
                "reading leaves the file as it was");
     free(unread);
-
-    rewrite_global_ini("user");
-    size_t once_size = 0;
-    unsigned char* once = fuzz_read_file(ini, &once_size);
-    fuzz_check(once != nullptr, "PCSX2.ini still there");
-    if (size == 0) fuzz_check(once_size == 0, "an empty file is left alone");
-
-    rewrite_global_ini("user");
-    size_t twice_size = 0;
-    unsigned char* twice = fuzz_read_file(ini, &twice_size);
-    fuzz_check(twice != nullptr && twice_size == once_size &&
-                   (once_size == 0 || memcmp(once, twice, once_size) == 0),
-               "the rewrite is idempotent");
-    struct stat st;
-    fuzz_check(stat("user/inis/PCSX2.ini.zeltor-new", &st) != 0, "no temporary file left");
-    free(once);
-    free(twice);
     return 0;
 }

@@ -106,6 +106,10 @@ struct HostFileDialog {
 // left as it was.
 bool host_open_file_dialog(const HostFileDialog& dialog, char* out, size_t cap);
 
+// Whether host_open_file_dialog can show anything here. Linux needs zenity or
+// kdialog; Windows always has its common dialog. A test's dialog double counts.
+bool host_file_dialog_available();
+
 // Tests replace the modal operations so that nothing blocks; null restores them.
 struct HostDialogDouble {
     bool (*message_box)(HostBoxKind kind, const char* title, const char* text);

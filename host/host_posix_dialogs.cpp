@@ -126,6 +126,41 @@ bool wayland_server_listening() {
     return listening;
 }
 
+// SDL's X11 box neither wraps nor scrolls: a long line makes it wider than
+// the screen and cuts its end off. Lines are broken at blanks to this many
+// characters (its font is about 7 px wide, so well inside 1280 px); a word
+// longer than that, such as a long path, is broken inside, keeping every
+// character.
+constexpr size_t kBoxColumns = 90;
+
+bool utf8_continuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
+
+std::string wrap_box_line(const std::string& line) {
+    std::string out;
+    size_t start = 0;
+    while (start < line.size()) {
+        // Up to kBoxColumns characters (not bytes) from start.
+        size_t end = start, columns = 0;
+        while (end < line.size() && columns < kBoxColumns) {
+            ++end;
+            while (end < line.size() && utf8_continuation(line[end])) ++end;
+            ++columns;
+        }
+        if (end >= line.size()) {
+            out += line.substr(start);
+            break;
+        }
+        // The last blank that keeps the line within the columns, else the
+        // word is broken where the columns end.
+        const size_t blank = line[end] == ' ' ? end : line.rfind(' ', end);
+        const bool at_blank = blank != std::string::npos && blank > start;
+        const size_t cut = at_blank ? blank : end;
+        out += line.substr(start, cut - start) + "\n";
+        start = at_blank ? cut + 1 : cut;
+    }
+    return out;
+}
+
 // SDL's box reports success without a display when it falls back to a helper
 // program that cannot show anything, so we look for a display ourselves.
 bool display_available() {
@@ -140,7 +175,27 @@ bool display_available() {
 
 // ---- Dialogs ----------------------------------------------------------------
 
+std::string host_posix::box_text_for_screen(const char* text) {
+    std::string out;
+    std::string all = text ? text : "";
+    size_t start = 0;
+    for (;;) {
+        size_t end = all.find('\n', start);
+        out += wrap_box_line(all.substr(start, end == std::string::npos ? std::string::npos : end - start));
+        if (end == std::string::npos) break;
+        out += '\n';
+        start = end + 1;
+    }
+    return out;
+}
+
 void host_set_dialog_double(const HostDialogDouble* dialogs) { g_dialog_double = dialogs; }
+
+bool host_file_dialog_available() {
+    if (g_dialog_double && g_dialog_double->open_file_dialog) return true;
+    char found[4096];
+    return host_find_executable("zenity", found, sizeof found) || host_find_executable("kdialog", found, sizeof found);
+}
 
 bool host_message_box(HostBoxKind kind, const char* title, const char* text) {
     if (g_dialog_double && g_dialog_double->message_box) return g_dialog_double->message_box(kind, title, text);
@@ -158,7 +213,8 @@ bool host_message_box(HostBoxKind kind, const char* title, const char* text) {
                                                : SDL_MESSAGEBOX_INFORMATION;
     box.window = nullptr;
     box.title = title ? title : "";
-    box.message = text ? text : "";
+    const std::string wrapped = host_posix::box_text_for_screen(text);
+    box.message = wrapped.c_str();
     box.numbuttons = kind == HostBoxKind::Question ? 2 : 1;
     box.buttons = kind == HostBoxKind::Question ? yes_no : ok;
     int button = -1;
@@ -167,7 +223,7 @@ bool host_message_box(HostBoxKind kind, const char* title, const char* text) {
 
     // No display to show it on: the player still gets the words, and a question
     // is taken as No so that nothing waits for an answer that cannot come.
-    fprintf(stderr, "%s\n\n%s\n", box.title, box.message);
+    fprintf(stderr, "%s\n\n%s\n", box.title, text ? text : "");
     fflush(stderr);
     return false;
 }

@@ -16,4 +16,8 @@ bool is_executable_file(const std::string& path);
 // it could not be started; *status gets its exit status otherwise.
 bool run_and_capture(const std::vector<std::string>& args, std::string* output, int* status);
 
+// A message box's text with its lines broken to fit the screen, as SDL's X11
+// box needs: at blanks where a line has one, every character kept.
+std::string box_text_for_screen(const char* text);
+
 }  // namespace host_posix

@@ -49,6 +49,8 @@ UINT_PTR CALLBACK picker_dialog_hook(HWND dialog, UINT message, WPARAM, LPARAM) 
 
 void host_set_dialog_double(const HostDialogDouble* dialogs) { g_dialog_double = dialogs; }
 
+bool host_file_dialog_available() { return true; }
+
 bool host_message_box(HostBoxKind kind, const char* title, const char* text) {
     if (g_dialog_double && g_dialog_double->message_box) return g_dialog_double->message_box(kind, title, text);
     UINT type = kind == HostBoxKind::Error     ? MB_ICONERROR | MB_OK

@@ -92,6 +92,8 @@ struct LauncherState {
     RendererSupport renderers;
     Pcsx2Readiness ready;
     bool readyChecked;
+    // "Examinar..." found no file chooser to open (Linux without zenity or kdialog).
+    bool noFileChooser;
 };
 
 // ---- Theme and metrics --------------------------------------------------------

@@ -8,14 +8,26 @@
 #include "common/text.h"
 #include "disc/disc.h"
 #include "disc/disc_identity.h"
+#include "host/host.h"
 #include "launcher/picker.h"
 #include "launcher/widgets.h"
 #include "runner/renderer_check.h"
 
 namespace {
 
+// A line in the Play tab, not a box over the full-screen window: the player
+// can still start the game from the command line.
+constexpr const char kNoFileChooserText[] =
+    "[!] Aviso: No hay ningún selector de archivos instalado (zenity o kdialog), así que Examinar... no puede "
+    "abrirse: instala uno, o inicia el juego con --iso y la ruta de la imagen (zeltor --iso /ruta/al/juego.iso).";
+
 // Lets the player choose an image; a choice is inspected and saved at once.
 void pick_sequence(LauncherState& state) {
+    if (!host_file_dialog_available()) {
+        if (!state.noFileChooser) log_line(kNoFileChooserText);
+        state.noFileChooser = true;
+        return;
+    }
     char chosen[kPathCapacity];
     memset(chosen, 0, sizeof chosen);
     if (!pick_disc_image(state.window, chosen, sizeof chosen)) return;
@@ -34,6 +46,7 @@ void warning_line(const LauncherState& state, const char* name, const char* text
 // What would keep the game from starting as chosen: a PCSX2 not set up, and
 // a graphics backend this machine cannot run.
 void draw_play_warnings(const LauncherState& state) {
+    if (state.noFileChooser) warning_line(state, "file chooser warning", kNoFileChooserText);
     if (state.readyChecked) {
         ReadinessWarnings warnings;
         pcsx2_readiness_warnings(state.ready, &warnings);

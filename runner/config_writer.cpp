@@ -13,28 +13,6 @@
 #include "common/log.h"
 #include "common/text.h"
 
-const IniOverride global_ini_overrides[kGlobalIniOverrideCount] = {
-    {"EnableWideScreenPatches", "true"},
-    {"EnableNoInterlacingPatches", "true"},
-    {"EnableCheats", "true"},
-    {"EnablePatches", "true"},
-    {"CASMode", "1"},
-    {"CASSharpness", "60"},
-    {"MaxAnisotropy", "16"},
-    {"filter", "2"},
-    {"fxaa", "true"},
-    {"pcrtc_antiblur", "true"},
-    {"dithering_ps2", "2"},
-    {"texture_preloading", "2"},
-    {"accurate_blending_unit", "4"},
-    {"hw_mipmap", "true"},
-    {"OsdShowIndicators", "false"},
-    {"OsdShowMessages", "false"},
-    {"OsdshowPatches", "false"},
-    {"OsdShowSettings", "false"},
-    {"FMVAspectRatioSwitch", "Off"},
-};
-
 namespace {
 
 // PCSX2's patch format, one group per patch so each can be toggled in the
@@ -105,7 +83,7 @@ constexpr const char kGameSettingsFormat[] =
     "HideMainWindowWhenRunning = true\n"
     "RenderToSeparateWindow = false\n"
     "PauseOnFocusLoss = false\n"
-    "DisableWindowResize = true\n"
+    "DisableWindowResize = false\n"
     "\n"
     "[EmuCore]\n"
     "EnableCheats = true\n"
@@ -152,8 +130,8 @@ constexpr const char kGameSettingsFormat[] =
     "\n"
     "[Hotkeys]\n"
     "ShutdownVM = Keyboard/Escape\n"
-    "ShutdownVM = SDL-0/Back & SDL-0/Start\n"
-    "OpenPauseMenu = Keyboard/F10\n";
+    "OpenPauseMenu = Keyboard/F10\n"
+    "OpenPauseMenu = SDL-0/Back & SDL-0/Start\n";
 
 constexpr const char kPatchesSection[] = "\n[Patches]\n";
 constexpr const char kEnableLine[] = "Enable = %s\n";
@@ -217,65 +195,6 @@ bool format_patches_section(char* out, size_t cap, const PatchChoice& choice) {
     return true;
 }
 
-const IniOverride* find_override(const char* line, size_t len) {
-    for (const IniOverride& entry : global_ini_overrides) {
-        size_t key_len = strlen(entry.key);
-        if (len > key_len && memcmp(line, entry.key, key_len) == 0 &&
-            (line[key_len] == ' ' || line[key_len] == '='))
-            return &entry;
-    }
-    return nullptr;
-}
-
-// A growing text in memory, so that the rewritten file can be compared with
-// the one on disk before anything is written.
-struct TextBuffer {
-    char* data;
-    size_t length;
-    size_t capacity;
-    bool failed;
-};
-
-void buffer_append(TextBuffer* buffer, const char* text, size_t length) {
-    if (buffer->failed) return;
-    if (buffer->length + length + 1 > buffer->capacity) {
-        size_t capacity = buffer->capacity * 2 + length + 1;
-        char* grown = static_cast<char*>(realloc(buffer->data, capacity));
-        if (!grown) {
-            buffer->failed = true;
-            return;
-        }
-        buffer->data = grown;
-        buffer->capacity = capacity;
-    }
-    memcpy(buffer->data + buffer->length, text, length);
-    buffer->length += length;
-    buffer->data[buffer->length] = '\0';
-}
-
-// The rewritten text: each line whole, an override's line replaced, empty lines
-// dropped, every line ended by one line break.
-void rewrite_lines(TextBuffer* out, const char* text, size_t size) {
-    size_t pos = 0;
-    while (pos < size && !out->failed) {
-        while (pos < size && (text[pos] == '\r' || text[pos] == '\n')) ++pos;
-        if (pos >= size) break;
-        size_t end = pos;
-        while (end < size && text[end] != '\r' && text[end] != '\n') ++end;
-        const char* line = text + pos;
-        size_t len = end - pos;
-        if (const IniOverride* entry = find_override(line, len)) {
-            buffer_append(out, entry->key, strlen(entry->key));
-            buffer_append(out, " = ", 3);
-            buffer_append(out, entry->value, strlen(entry->value));
-        } else {
-            buffer_append(out, line, len);
-        }
-        buffer_append(out, "\n", 1);
-        pos = end;
-    }
-}
-
 }  // namespace
 
 PatchChoice choose_patches(const LauncherSettings& settings, const DiscIdentity& identity) {
@@ -337,47 +256,6 @@ bool format_game_settings(char* out, size_t cap, const LauncherSettings& s, cons
     return n > 0 && static_cast<size_t>(n) < cap;
 }
 
-void rewrite_global_ini(const char* user_folder) {
-    if (!user_folder || !user_folder[0]) return;
-    char inis[kPathCapacity];
-    char path[kPathCapacity];
-    if (!join_path(inis, sizeof inis, user_folder, "inis") ||
-        !join_path(path, sizeof path, inis, "PCSX2.ini"))
-        return;
-
-    FILE* in = host_fopen(path, "r");
-    if (!in) return;
-    int64_t size = -1;
-    if (host_seek64(in, 0, SEEK_END)) size = host_tell64(in);
-    if (size < 1 || size > kGlobalIniMaxBytes || !host_seek64(in, 0, SEEK_SET)) {
-        fclose(in);
-        return;
-    }
-    char* text = static_cast<char*>(malloc(static_cast<size_t>(size) + 1));
-    if (!text) {
-        fclose(in);
-        return;
-    }
-    size_t got = fread(text, 1, static_cast<size_t>(size), in);
-    bool read_ok = !ferror(in);
-    fclose(in);
-    text[got] = '\0';
-
-    // Lines are taken by length, not up to a terminator, so a stray NUL byte in
-    // the file cannot cut off everything after it.
-    TextBuffer rewritten = {nullptr, 0, 0, false};
-    if (read_ok) rewrite_lines(&rewritten, text, got);
-    if (read_ok && !rewritten.failed) {
-        bool same = rewritten.length == got && (got == 0 || memcmp(rewritten.data, text, got) == 0);
-        FileReplacement replacement;
-        if (!same && begin_file_replacement(&replacement, path, kReplacementSuffix))
-            finish_file_replacement(&replacement, rewritten.length == 0 || fwrite(rewritten.data, 1, rewritten.length,
-                                                                                   replacement.file) == rewritten.length);
-    }
-    free(rewritten.data);
-    free(text);
-}
-
 void write_emulator_config(const LaunchRequest* request, const Pcsx2Folders* folders) {
     if (!request || !folders || !folders->data[0]) return;
     const LauncherSettings& settings = request->settings;
@@ -418,6 +296,8 @@ void write_emulator_config(const LaunchRequest* request, const Pcsx2Folders* fol
         write_fixed_file(folders->game_settings, own, text);
     log_runner_line("Configuracion ultra-optimizada aplicada con exito en SLES-80417.ini");
 
-    rewrite_global_ini(folders->data);
-    log_runner_line("Ajustes globales de PCSX2.ini sincronizados a 16:9 y mejoras ultra.");
+    // PCSX2 takes every key of the per-game file over PCSX2.ini's, so writing
+    // ours there would give this game nothing and change the player's others.
+    log_runner_line("PCSX2.ini se deja como esta: los ajustes de Zeltor van solo en su archivo por juego, y los "
+                    "demas juegos de PCSX2 conservan los suyos.");
 }

@@ -1,24 +1,15 @@
 #pragma once
 // Prepares PCSX2's data folder before each game run: the folders, the two
-// patch files, our input profile, the per-game settings files and the rewrite
-// of selected keys of the emulator's global settings file. Nothing is reported
-// to the caller.
+// patch files, our input profile and the per-game settings files. PCSX2.ini,
+// which holds the player's settings for every other game, is only read.
+// Nothing is reported to the caller.
 
 #include <cstddef>
 #include <cstdint>
 
 #include "common/records.h"
 
-struct IniOverride {
-    const char* key;
-    const char* value;
-};
-
-// Keys of PCSX2.ini brought to our values on every game run, in match order.
-constexpr int kGlobalIniOverrideCount = 19;
-extern const IniOverride global_ini_overrides[kGlobalIniOverrideCount];
-
-// A global file outside 1 to this many bytes is left alone.
+// A PCSX2.ini larger than this is not read.
 constexpr int64_t kGlobalIniMaxBytes = 10485760;
 
 constexpr const char* kGameSettingsName = "SLES-80417.ini";
@@ -72,6 +63,3 @@ struct Pcsx2Folders;
 // unchecked machine gets PCSX2's automatic choice). A file that already holds what would be written is left
 // untouched.
 void write_emulator_config(const LaunchRequest* request, const Pcsx2Folders* folders);
-
-// Rewrites the override keys of <data_folder>/inis/PCSX2.ini when it exists.
-void rewrite_global_ini(const char* data_folder);

@@ -44,3 +44,9 @@ int emulator_dialog_filters(const HostFileFilter** filters) {
 }
 
 const char* emulator_not_found_text() { return kEmulatorPathTables.not_found_text; }
+
+const char* emulator_ask_text() { return kEmulatorPathTables.ask_text; }
+
+const char* emulator_pick_title() { return kEmulatorPathTables.pick_title; }
+
+const char* emulator_no_chooser_text() { return kEmulatorPathTables.no_chooser_text; }

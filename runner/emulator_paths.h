@@ -26,6 +26,15 @@ int emulator_dialog_filters(const HostFileFilter** filters);
 // platform and how to install it there.
 const char* emulator_not_found_text();
 
+// The locator's question, and its file dialog's title, naming this
+// platform's executable.
+const char* emulator_ask_text();
+const char* emulator_pick_title();
+
+// The locator's box when the player would pick PCSX2 but the host has no file
+// dialog to show (Linux without zenity or kdialog); null where it always has one.
+const char* emulator_no_chooser_text();
+
 // The platform's tables behind the functions above, one file per platform.
 struct EmulatorPathTables {
     const char* const* candidates;
@@ -35,5 +44,8 @@ struct EmulatorPathTables {
     const HostFileFilter* dialog_filters;
     int dialog_filter_count;
     const char* not_found_text;
+    const char* ask_text;
+    const char* pick_title;
+    const char* no_chooser_text;
 };
 extern const EmulatorPathTables kEmulatorPathTables;

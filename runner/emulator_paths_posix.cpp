@@ -12,6 +12,7 @@ const char* const kCandidates[] = {
     "pcsx2/pcsx2",
     "external/pcsx2/pcsx2-qt",
     "/usr/bin/pcsx2-qt",
+    "/usr/games/pcsx2-qt",
     "/usr/local/bin/pcsx2-qt",
     "/usr/bin/pcsx2",
     "/usr/local/bin/pcsx2",
@@ -24,9 +25,9 @@ const char* const kCandidates[] = {
 const char* const kExecutableNames[] = {"pcsx2-qt", "pcsx2"};
 
 // Linux builds carry no ".exe"; the AppImage and the Flatpak export have names
-// of their own. The labels are the player's texts and stay as they are.
+// of their own, and the texts name them.
 const HostFileFilter kDialogFilters[] = {
-    {"Ejecutable del Motor (pcsx2*.exe)", "pcsx2*;*.AppImage;net.pcsx2.PCSX2"},
+    {"Ejecutable del Motor (pcsx2-qt, AppImage de PCSX2, net.pcsx2.PCSX2)", "pcsx2*;*.AppImage;net.pcsx2.PCSX2"},
     {"Todos los archivos (*.*)", "*"},
 };
 
@@ -37,13 +38,36 @@ constexpr const char* kNotFoundText =
     "\n"
     "Rutas examinadas:\n"
     "- tools/pcsx2/pcsx2-qt, pcsx2/pcsx2-qt y external/pcsx2/pcsx2-qt\n"
-    "- /usr/bin, /usr/local/bin y /opt/pcsx2\n"
+    "- /usr/bin, /usr/games, /usr/local/bin y /opt/pcsx2\n"
     "- Flatpak: net.pcsx2.PCSX2 (del sistema o del usuario)\n"
     "- ~/Applications/pcsx2-Qt.AppImage\n"
     "- pcsx2-qt y pcsx2 en el PATH\n"
     "\n"
     "Por favor, instala PCSX2 con Flatpak (flatpak install net.pcsx2.PCSX2) o con el gestor de "
     "paquetes de tu distribución, o guarda la AppImage de PCSX2 como '~/Applications/pcsx2-Qt.AppImage'.";
+
+constexpr const char* kAskText =
+    "No se ha encontrado el ejecutable del motor (pcsx2-qt) en las rutas estándar.\n"
+    "\n"
+    "El juego utiliza este motor gráfico en segundo plano para renderizar a 4K UHD, 60 FPS y 16:9.\n"
+    "\n"
+    "¿Deseas buscar manualmente el ejecutable 'pcsx2-qt', la AppImage de PCSX2 o 'net.pcsx2.PCSX2' (Flatpak) "
+    "en tu equipo?";
+constexpr const char* kPickTitle = "Selecciona el ejecutable 'pcsx2-qt', la AppImage de PCSX2 o 'net.pcsx2.PCSX2'";
+
+// Without a file chooser the pick cannot happen: the player is told which
+// one to install, and where PCSX2 is found without picking it.
+constexpr const char* kNoChooserText =
+    "No hay ningún selector de archivos instalado en tu equipo (zenity o kdialog), así que no se puede "
+    "elegir PCSX2 a mano.\n"
+    "\n"
+    "Instala zenity o kdialog con el gestor de paquetes de tu distribución, o instala PCSX2 en uno de estos "
+    "lugares, donde se encuentra sin elegirlo:\n"
+    "- tools/pcsx2/pcsx2-qt, pcsx2/pcsx2-qt o external/pcsx2/pcsx2-qt, junto al juego\n"
+    "- /usr/bin, /usr/games, /usr/local/bin o /opt/pcsx2\n"
+    "- Flatpak: net.pcsx2.PCSX2 (del sistema o del usuario)\n"
+    "- ~/Applications/pcsx2-Qt.AppImage\n"
+    "- pcsx2-qt o pcsx2 en el PATH";
 
 }  // namespace
 
@@ -52,4 +76,7 @@ const EmulatorPathTables kEmulatorPathTables = {
     kExecutableNames, static_cast<int>(sizeof kExecutableNames / sizeof kExecutableNames[0]),
     kDialogFilters,   static_cast<int>(sizeof kDialogFilters / sizeof kDialogFilters[0]),
     kNotFoundText,
+    kAskText,
+    kPickTitle,
+    kNoChooserText,
 };

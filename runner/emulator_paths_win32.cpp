@@ -35,6 +35,14 @@ constexpr const char* kNotFoundText =
     "\n"
     "Por favor, asegúrate de tener el motor instalado en 'Program Files\\PCSX2'.";
 
+constexpr const char* kAskText =
+    "No se ha encontrado el ejecutable del motor (pcsx2-qt.exe) en las rutas estándar.\n"
+    "\n"
+    "El juego utiliza este motor gráfico en segundo plano para renderizar a 4K UHD, 60 FPS y 16:9.\n"
+    "\n"
+    "¿Deseas buscar manualmente el archivo 'pcsx2-qt.exe' en tu equipo?";
+constexpr const char* kPickTitle = "Selecciona el ejecutable 'pcsx2-qt.exe'";
+
 }  // namespace
 
 const EmulatorPathTables kEmulatorPathTables = {
@@ -42,4 +50,7 @@ const EmulatorPathTables kEmulatorPathTables = {
     kExecutableNames, static_cast<int>(sizeof kExecutableNames / sizeof kExecutableNames[0]),
     kDialogFilters,   static_cast<int>(sizeof kDialogFilters / sizeof kDialogFilters[0]),
     kNotFoundText,
+    kAskText,
+    kPickTitle,
+    nullptr,
 };

@@ -10,13 +10,6 @@
 namespace {
 
 constexpr const char* kAskTitle = "Zeltor: Localizar Motor Gráfico";
-constexpr const char* kAskText =
-    "No se ha encontrado el ejecutable del motor (pcsx2-qt.exe) en las rutas estándar.\n"
-    "\n"
-    "El juego utiliza este motor gráfico en segundo plano para renderizar a 4K UHD, 60 FPS y 16:9.\n"
-    "\n"
-    "¿Deseas buscar manualmente el archivo 'pcsx2-qt.exe' en tu equipo?";
-constexpr const char* kPickTitle = "Selecciona el ejecutable 'pcsx2-qt.exe'";
 
 // Step 1: the first engine_path line that names an existing path.
 bool from_settings_file(char* buffer, size_t capacity) {
@@ -76,11 +69,17 @@ void remember_pick(const char* path) {
 }
 
 bool from_player(char* buffer, size_t capacity) {
-    if (!host_message_box(HostBoxKind::Question, kAskTitle, kAskText)) return false;
+    if (!host_message_box(HostBoxKind::Question, kAskTitle, emulator_ask_text())) return false;
+    if (!host_file_dialog_available()) {
+        // Otherwise the Yes would open nothing, and the box that follows would
+        // not say why.
+        if (emulator_no_chooser_text()) host_message_box(HostBoxKind::Error, kAskTitle, emulator_no_chooser_text());
+        return false;
+    }
 
     HostFileDialog dialog = {};
     dialog.owner = 0;
-    dialog.title = kPickTitle;
+    dialog.title = emulator_pick_title();
     dialog.filter_count = emulator_dialog_filters(&dialog.filters);
     dialog.initial_name = "";
     dialog.options = kFileDialogFileMustExist | kFileDialogPathMustExist;

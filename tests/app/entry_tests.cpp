@@ -120,8 +120,11 @@ const char kShow[] = "Mostrando pantalla principal de configuracion y launcher..
 const char kQuit[] = "Lanzador cerrado por el usuario (Salir).";
 const char kFail[] = "Fallo al inicializar lanzador grafico.";
 const char kBack[] = "Regresando a la pantalla principal desde el juego...";
-const char kEnd[] = "Sesion de juego finalizada correctamente.";
+const char kNotStarted[] =
+    "No se pudo iniciar el juego (motor no encontrado o no arrancado). Volviendo a la pantalla principal...";
 const char kWarningTitle[] = "Zeltor Recomp — Disco Requerido";
+const char kLaunchGame[] =
+    "Lanzando ejecucion de juego: Zeltor: Vornhal [SLES-80417] | Escala GS: 0x | 60FPS: 0 | Widescreen: 1";
 
 std::string warning_text(const std::string& path) {
     return "No se ha encontrado una imagen de disco valida de Zeltor.\n\nRuta actual: " + path +
@@ -150,7 +153,8 @@ TEST_F(EntryTest, NoLauncherWithAUsableImagePlaysAtOnceWithZeroSettings) {
     ASSERT_TRUE(make_game_iso(path("game.iso")));
     script.game_results = {2};
     EXPECT_EQ(run({"--no-launcher", "--iso", "game.iso"}), 0);
-    EXPECT_EQ(script.events, (std::vector<std::string>{"game(game.iso)"}));
+    // The game could not start: the launcher comes back (here its player quits).
+    EXPECT_EQ(script.events, (std::vector<std::string>{"game(game.iso)", "launcher(game.iso)"}));
     LaunchRequest zero;
     memset(&zero, 0, sizeof zero);
     ASSERT_EQ(script.games.size(), 1u);
@@ -159,7 +163,7 @@ TEST_F(EntryTest, NoLauncherWithAUsableImagePlaysAtOnceWithZeroSettings) {
               (std::vector<std::string>{
                   kStart,
                   "Lanzando ejecucion de juego: Zeltor: Vornhal [SLES-80417] | Escala GS: 0x | 60FPS: 0 | Widescreen: 1",
-                  kEnd}));
+                  kNotStarted, kShow, kQuit}));
 }
 
 TEST_F(EntryTest, AGameThatAsksForTheLauncherComesBackWithTheLauncherSettings) {
@@ -183,6 +187,33 @@ TEST_F(EntryTest, AGameThatAsksForTheLauncherComesBackWithTheLauncherSettings) {
                   kBack, kShow, kQuit}));
 }
 
+// No PCSX2, or one that would not start: the runner's box has said why; the
+// player gets the launcher back (with its warning) and can try again.
+TEST_F(EntryTest, AGameThatCannotStartShowsTheLauncherAgainAndIsNoSuccess) {
+    ASSERT_TRUE(make_game_iso(path("game.iso")));
+    script.launcher_results = {0, 0, 1};
+    script.game_results = {2, 1};
+    EXPECT_EQ(run({"--iso", "game.iso"}), 0);
+    EXPECT_EQ(script.events, (std::vector<std::string>{"launcher(game.iso)", "game(game.iso)", "launcher(game.iso)",
+                                                       "game(game.iso)", "launcher(game.iso)"}));
+    EXPECT_EQ(log_lines(), (std::vector<std::string>{kStart, kShow, kLaunchGame, kNotStarted, kShow, kLaunchGame, kBack,
+                                                     kShow, kQuit}));
+    const std::string log = read_text_file("zeltor_debug.log");
+    EXPECT_EQ(log.find("Sesion de juego finalizada correctamente."), std::string::npos);
+}
+
+// With --no-launcher and no display, the launcher that should come back
+// cannot start: its error box (on standard error) and exit code 1, not 0.
+TEST_F(EntryTest, NoLauncherWithoutADisplayEndsWithOneAfterAFailedStart) {
+    ASSERT_TRUE(make_game_iso(path("game.iso")));
+    script.launcher_results = {2};
+    script.game_results = {2};
+    EXPECT_EQ(run({"--no-launcher", "--iso", "game.iso"}), 1);
+    EXPECT_EQ(script.events, (std::vector<std::string>{"game(game.iso)", "launcher(game.iso)",
+                                                       "box(error, Zeltor Recomp — Error)"}));
+    EXPECT_EQ(log_lines(), (std::vector<std::string>{kStart, kLaunchGame, kNotStarted, kShow, kFail}));
+}
+
 TEST_F(EntryTest, AnUnusableImageWarnsThenShowsTheLauncherAndInspectsAgain) {
     write_file("broken.iso", std::string(40000, 'x'));
     ASSERT_TRUE(make_game_iso(path("good.iso")));
@@ -191,7 +222,7 @@ TEST_F(EntryTest, AnUnusableImageWarnsThenShowsTheLauncherAndInspectsAgain) {
     script.game_results = {2};
     EXPECT_EQ(run({"--no-launcher", "--iso", "broken.iso"}), 0);
     EXPECT_EQ(script.events, (std::vector<std::string>{"box(warning, " + std::string(kWarningTitle) + ")",
-                                                       "launcher(broken.iso)", "game(good.iso)"}));
+                                                       "launcher(broken.iso)", "game(good.iso)", "launcher(good.iso)"}));
     EXPECT_EQ(script.box_texts.at(0), warning_text("broken.iso"));
 }
 
@@ -215,8 +246,6 @@ TEST_F(EntryTest, AnyVolumeThatIsNoPlayStationDiscIsStillPlayable) {
 
 // ---- The disc's identity at Play ----------------------------------------------------------
 
-const char kLaunchGame[] =
-    "Lanzando ejecucion de juego: Zeltor: Vornhal [SLES-80417] | Escala GS: 0x | 60FPS: 0 | Widescreen: 1";
 
 TEST_F(EntryTest, PlayCarriesTheIdentityOfTheGamesExecutable) {
     ASSERT_TRUE(make_game_iso(path("game.iso")));
@@ -226,7 +255,7 @@ TEST_F(EntryTest, PlayCarriesTheIdentityOfTheGamesExecutable) {
     EXPECT_EQ(script.games[0].identity.known, 1);
     EXPECT_EQ(script.games[0].identity.crc, kGameBootCrc);
     EXPECT_STREQ(script.games[0].identity.serial, "SLES-80417");
-    EXPECT_EQ(log_lines(), (std::vector<std::string>{kStart, kLaunchGame, kEnd}));
+    EXPECT_EQ(log_lines(), (std::vector<std::string>{kStart, kLaunchGame, kNotStarted, kShow, kQuit}));
 }
 
 TEST_F(EntryTest, AnotherReleaseIsPlayedWithItsIdentityAndOneLogLine) {
@@ -241,7 +270,7 @@ TEST_F(EntryTest, AnotherReleaseIsPlayedWithItsIdentityAndOneLogLine) {
                                kStart,
                                "Ejecutable de otra version del juego: SLES-80417 con CRC 12345678 (se "
                                "esperaba 5D0C3A7E); no se ofrecen los parches de Zeltor.",
-                               kLaunchGame, kEnd}));
+                               kLaunchGame, kNotStarted, kShow, kQuit}));
 }
 
 TEST_F(EntryTest, AnImageWithoutAReadableExecutableIsPlayedWithoutIdentity) {
@@ -252,7 +281,7 @@ TEST_F(EntryTest, AnImageWithoutAReadableExecutableIsPlayedWithoutIdentity) {
     EXPECT_EQ(script.games[0].identity.known, 0);
     EXPECT_EQ(script.games[0].identity.crc, 0u);
     EXPECT_STREQ(script.games[0].identity.serial, "");
-    EXPECT_EQ(log_lines().size(), 3u);
+    EXPECT_EQ(log_lines().size(), 5u);
 }
 
 // The identity is read once, when the image is chosen; Play reads it again
@@ -268,7 +297,7 @@ TEST_F(EntryTest, PlayUsesTheIdentityKeptSinceStartUpUntilTheFileChanges) {
         ASSERT_TRUE(make_game_iso(path("game.iso"), 0, 0x12345678));
         std::filesystem::last_write_time("game.iso", written);
     };
-    script.launcher_results = {0, 0};
+    script.launcher_results = {0, 1, 0, 1};
     script.game_results = {2, 2};
     EXPECT_EQ(run({"--iso", "game.iso"}), 0);
     ASSERT_EQ(script.games.size(), 1u);

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "tests/support/iso_writer.h"
 #include "tests/support/temp_dir.h"
 
 namespace {
@@ -44,6 +45,31 @@ TEST_F(ProgramTest, NoLauncherWithAnUnusableImageWarnsOnStandardErrorThenTriesTh
     EXPECT_NE(warning, std::string::npos) << err;
     EXPECT_NE(error, std::string::npos) << err;
     EXPECT_LT(warning, error);
+}
+
+// No PCSX2 anywhere and no display: the question is taken as No, the not-found
+// box goes to standard error, and the launcher that should come back cannot
+// start either, so the program ends with 1, never with a success line.
+TEST_F(ProgramTest, NoLauncherWithNoPcsx2AndNoDisplayEndsWithOne) {
+    ASSERT_TRUE(make_game_iso(path("game.iso")));
+    std::string command = std::string("timeout 60 env -u DISPLAY -u WAYLAND_DISPLAY PATH=/nonexistent HOME=") +
+                          dir().string() + " XDG_CONFIG_HOME=" + dir().string() + "/config '" + ZELTOR_BINARY +
+                          "' --no-launcher --iso game.iso </dev/null >stdout.txt 2>stderr.txt";
+    int status = std::system(command.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    std::string err = read_file("stderr.txt");
+    size_t not_found = err.find("No se ha encontrado el motor gráfico de ejecución en tu equipo.");
+    size_t error = err.find("Zeltor Recomp — Error\n\n");
+    EXPECT_NE(not_found, std::string::npos) << err;
+    EXPECT_NE(error, std::string::npos) << err;
+    EXPECT_LT(not_found, error);
+    std::string log = read_file("zeltor_debug.log");
+    EXPECT_NE(log.find("] No se pudo iniciar el juego (motor no encontrado o no arrancado). Volviendo a la pantalla "
+                       "principal...\n"),
+              std::string::npos)
+        << log;
+    EXPECT_EQ(log.find("Sesion de juego finalizada correctamente."), std::string::npos) << log;
 }
 
 }  // namespace

@@ -218,7 +218,8 @@ protected:
     XServer x_;
 };
 
-// A PCSX2.ini of some kilobytes with keys the rewrite changes.
+// A PCSX2.ini of some kilobytes with keys our per-game file sets otherwise;
+// it is only ever read.
 std::string original_ini() {
     std::string text = "[EmuCore]\nEnableCheats = false\nEnablePatches = false\n[EmuCore/GS]\nfilter = 0\n";
     for (int i = 0; i < 300; ++i) text += "SomeOtherKey" + std::to_string(i) + " = value\n";
@@ -230,7 +231,7 @@ std::string original_ini() {
 struct LimitCase {
     const char* name;
     rlim_t limit;
-    bool rewritten;  // PCSX2.ini brought up to date (only without a limit)
+    bool rewritten;  // the game's files brought up to date (only without a limit)
 };
 
 void PrintTo(const LimitCase& c, std::ostream* os) { *os << c.name; }
@@ -265,12 +266,8 @@ TEST_P(fault_size_limit, AGameStartKeepsEveryFileWholeOrRewritesItInFull) {
     Outcome o = run();
     // After the game the launcher cannot open without a display: code 1.
     EXPECT_TRUE(ended_cleanly(o, {1}));
-    if (GetParam().rewritten) {
-        EXPECT_NE(read_file(ini()).find("EnableCheats = true\n"), std::string::npos);
-        EXPECT_TRUE(emulator_started());
-    } else {
-        EXPECT_EQ(read_file(ini()), original_ini());
-    }
+    if (GetParam().rewritten) EXPECT_TRUE(emulator_started());
+    EXPECT_EQ(read_file(ini()), original_ini());
     EXPECT_FALSE(fs::exists(ini() + ".zeltor-new"));
     for (size_t i = 0; i < complete.size(); ++i) {
         const std::string file = path("config/PCSX2/") + kGameStartFiles[i];
@@ -354,7 +351,7 @@ TEST_F(FaultTest, AReadOnlyWorkingFolderStillPlaysTheGame) {
     EXPECT_TRUE(ended_cleanly(o, {1}));
     EXPECT_TRUE(emulator_started());
     EXPECT_FALSE(fs::exists(in_work("zeltor_debug.log")));
-    EXPECT_NE(read_file(ini()).find("EnableCheats = true\n"), std::string::npos);
+    EXPECT_EQ(read_file(ini()), original_ini());
     EXPECT_TRUE(fs::exists(path("config/PCSX2/gamesettings/SLES-80417_5D0C3A7E.ini")));
 }
 
@@ -423,9 +420,10 @@ TEST_P(fault_emulator, TheProgramGoesOn) {
 
 std::vector<EmulatorCase> emulator_cases() {
     const char* failed = "[GAME_RUNNER] Fallo al iniciar el proceso del juego. Error code: 13";
+    // A start that fails brings the launcher back, which cannot open here: 1.
     return {
-        {"a_folder", "folder", {}, {0}, failed},
-        {"not_executable", "plain_file", {}, {0}, failed},
+        {"a_folder", "folder", {}, {1}, failed},
+        {"not_executable", "plain_file", {}, {1}, failed},
         {"killed_by_sigkill", "fake", {{"FAKE_EMULATOR_SIGNAL", "9"}}, {1},
          "[GAME_RUNNER] Sesion de Zeltor finalizada. Exit code: 137"},
         {"killed_by_sigsegv", "fake", {{"FAKE_EMULATOR_SIGNAL", "11"}}, {1},
@@ -564,10 +562,11 @@ TEST_P(fault_garbage, ReadingThemNeitherCrashesNorChangesThem) {
     Outcome o = run();
     EXPECT_TRUE(ended_cleanly(o, {1}));
 
-    // settings.toml names the emulator: none found, the question is a No.
+    // settings.toml names the emulator: none found, the question is a No, and
+    // the launcher that comes back cannot open without a display.
     child_.args = {"--no-launcher", "--iso", "game.iso"};
     o = run();
-    EXPECT_TRUE(ended_cleanly(o, {0}));
+    EXPECT_TRUE(ended_cleanly(o, {1}));
     EXPECT_NE(err().find("Zeltor: Localizar Motor Gráfico"), std::string::npos) << err().substr(0, 2000);
     EXPECT_TRUE(read_file(in_work("settings.toml")) == settings);
     EXPECT_TRUE(read_file(in_work("disc.cfg")) == disc);

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "host/host_posix_internal.h"
 #include "common/log.h"
 #include "common/records.h"
 #include "tests/support/posix_test.h"
@@ -48,6 +49,35 @@ TEST_F(HostTest, WithoutADisplayABoxGoesToStandardErrorAndAQuestionIsNo) {
               std::string::npos)
         << err;
     EXPECT_NE(err.find("Error de Ejecución\n\nFallo al iniciar el juego Zeltor.\n"), std::string::npos) << err;
+}
+
+// SDL's X11 box does not wrap: long lines are broken at blanks, characters
+// counted (not bytes), a word longer than a line broken inside, nothing lost.
+TEST(BoxTextForScreen, BreaksLongLinesAtBlanksAndKeepsEveryCharacter) {
+    const std::string ninety(90, 'a');
+    const std::string enes = [] {
+        std::string t;
+        for (int i = 0; i < 90; ++i) t += "ñ";
+        return t;
+    }();
+    const std::string path = "/home/jugador/" + std::string(200, 'x') + "/Zeltor.iso";
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"", ""},
+        {"Fallo al iniciar el juego Zeltor.", "Fallo al iniciar el juego Zeltor."},
+        {"a\n\nb\n", "a\n\nb\n"},
+        {ninety, ninety},
+        {ninety + " b", ninety + "\nb"},
+        {"uno " + ninety, "uno\n" + ninety},
+        {enes + " fin", enes + "\nfin"},  // 90 characters of two bytes each fit one line
+        {"El juego utiliza este motor gráfico en segundo plano para renderizar a 4K UHD, 60 FPS y 16:9.",
+         "El juego utiliza este motor gráfico en segundo plano para renderizar a 4K UHD, 60 FPS y\n16:9."},
+        {"Ruta actual: " + path,
+         "Ruta actual:\n" + path.substr(0, 90) + "\n" + path.substr(90, 90) + "\n" + path.substr(180)},
+    };
+    for (const Case& c : cases) EXPECT_EQ(host_posix::box_text_for_screen(c.in.c_str()), c.out) << c.in;
+    EXPECT_EQ(host_posix::box_text_for_screen(nullptr), "");
 }
 
 // zenity and kdialog are stood in for by scripts on PATH that answer as the

@@ -438,6 +438,77 @@ TEST_F(LauncherEndToEnd, APickedPathTooLongToHoldIsRefusedLikeACancel) {
     ASSERT_NO_FATAL_FAILURE(expect_quit_with_zero());
 }
 
+// ---- No PCSX2, no file chooser, a small screen --------------------------------------------
+
+// The box with this title is up, lies wholly on the screen (SDL's X11 box does
+// not wrap, so a long line would widen it past the edge), and is answered
+// with Return, its default button.
+void answer_box_on_screen(XSession& x, const std::string& title, int width, int height) {
+    Window box = 0;
+    ASSERT_TRUE(x.wait_for_window(title, &box, kLong)) << "no box " << title;
+    const WindowBox g = x.geometry(box);
+    EXPECT_GE(g.x, 0) << title;
+    EXPECT_GE(g.y, 0) << title;
+    EXPECT_LE(g.x + g.width, width) << title << ": " << g.width << " px wide";
+    EXPECT_LE(g.y + g.height, height) << title << ": " << g.height << " px high";
+    x.xdotool({"windowactivate", "--sync", std::to_string(box)});
+    ASSERT_TRUE(wait_until([&] { return x.has_focus(box); }, kLong));
+    ASSERT_TRUE(x.xdotool({"key", "Return"}));
+    ASSERT_TRUE(wait_until([&] { return x.window_gone(title); }, kLong)) << title;
+}
+
+// A player without PCSX2 and without zenity or kdialog, on a 1280x800 screen:
+// each box fits it; Yes says why nothing can be picked; the launcher comes
+// back after the game could not start; "Examinar..." says so in the Play tab.
+TEST_F(LauncherEndToEnd, WithoutPcsx2OrAFileChooserEveryBoxFitsAndTheLauncherComesBack) {
+    fs::remove("tools/pcsx2/pcsx2-qt");
+    fs::create_directories("bin");  // PATH: no PCSX2, no zenity, no kdialog
+    ASSERT_TRUE(make_game_iso("game.iso"));
+    ASSERT_NO_FATAL_FAILURE(start_x(1280, 800));
+    ASSERT_TRUE(program.start({ZELTOR_PATH, "--no-launcher", "--iso", "game.iso"},
+                              {{"DISPLAY", x.display_name()},
+                               {"XDG_CONFIG_HOME", path("config")},
+                               {"HOME", path("")},
+                               {"PATH", path("bin")},
+                               {"VK_ICD_FILENAMES", FAKE_VULKAN_ICD},
+                               {"VK_DRIVER_FILES", FAKE_VULKAN_ICD}},
+                              path("zeltor.out")));
+    ASSERT_NO_FATAL_FAILURE(answer_box_on_screen(x, "Zeltor: Localizar Motor Gráfico", 1280, 800));
+    ASSERT_NO_FATAL_FAILURE(answer_box_on_screen(x, "Zeltor: Localizar Motor Gráfico", 1280, 800));
+    ASSERT_NO_FATAL_FAILURE(answer_box_on_screen(x, "Zeltor: Vornhal — Error", 1280, 800));
+    ASSERT_NO_FATAL_FAILURE(wait_for_launcher());
+    EXPECT_EQ(count_starting(log_messages(), "No se pudo iniciar el juego"), 1);
+    EXPECT_EQ(count_starting(log_messages(), "Sesion de juego finalizada"), 0);
+
+    click(item("Examinar...").centre());
+    ASSERT_TRUE(wait_until([&] { return count_starting(log_messages(), "[!] Aviso: No hay ningún selector") == 1; },
+                           kLong))
+        << read_file("zeltor_debug.log");
+    EXPECT_NE(read_file("zeltor_debug.log").find("--iso"), std::string::npos);
+    EXPECT_FALSE(x.window_gone(kTitle));
+    key("Escape");
+    ASSERT_NO_FATAL_FAILURE(expect_quit_with_zero());
+}
+
+// The warning of an unusable image names its path, however long, and still
+// lies on the screen.
+TEST_F(LauncherEndToEnd, TheWarningOfALongImagePathFitsTheScreen) {
+    std::string long_path = path("");
+    while (long_path.size() < 480) long_path += "carpeta-de-juegos-de-ps2/";
+    long_path += "Zeltor.iso";
+    ASSERT_NO_FATAL_FAILURE(start_x(1280, 800));
+    ASSERT_TRUE(program.start({ZELTOR_PATH, "--no-launcher", "--iso", long_path},
+                              {{"DISPLAY", x.display_name()},
+                               {"XDG_CONFIG_HOME", path("config")},
+                               {"VK_ICD_FILENAMES", FAKE_VULKAN_ICD},
+                               {"VK_DRIVER_FILES", FAKE_VULKAN_ICD}},
+                              path("zeltor.out")));
+    ASSERT_NO_FATAL_FAILURE(answer_box_on_screen(x, "Zeltor Recomp — Disco Requerido", 1280, 800));
+    ASSERT_NO_FATAL_FAILURE(wait_for_launcher());
+    key("Escape");
+    ASSERT_NO_FATAL_FAILURE(expect_quit_with_zero());
+}
+
 // ---- Drawing only when something changed -----------------------------------------------
 
 TEST_F(LauncherEndToEnd, UntouchedItDrawsNothingAndAnInputIsDrawnAtOnce) {

@@ -272,6 +272,45 @@ TEST_F(RunLauncherWithController, DrivesTheLauncherAndPlaysOnAFreshStart) {
     EXPECT_NE(read_file("settings.toml").find("fullscreen = 2"), std::string::npos);
 }
 
+// Back from PCSX2, left by its pause menu's Close Game on the pad's A: A may
+// still be down when the launcher opens. That A presses nothing, held or let
+// go; the launcher then plays on a fresh press.
+TEST_F(RunLauncherWithController, AnAHeldFromTheGamesMenuDoesNotPressPlay) {
+    ASSERT_TRUE(make_game_iso("game.iso"));
+    char path[512];
+    copy_text(path, sizeof path, "game.iso");
+    LaunchRequest request{};
+    ASSERT_NO_FATAL_FAILURE(plug_in({SDL_CONTROLLER_BUTTON_A}));
+    const SDL_JoystickID pad_id = SDL_JoystickInstanceID(pad);
+
+    bool held_a_played = true, fresh_press_seen = false;
+    std::thread player([&] {
+        if (!wait_until([&] { return SDL_GameControllerFromInstanceID(pad_id) != nullptr; }, 30000))
+            return;
+        Window window = 0;
+        if (!x.wait_for_window(kTitle, &window, 30000)) return;
+        if (!wait_until([&] { return x.has_focus(window); }, 5000))
+            x.xdotool({"windowactivate", "--sync", std::to_string(window)});
+        if (!wait_until([&] { return first_frame_shown(x); }, 30000)) return;
+        pause_ms(800);
+        held_a_played = x.window_gone(kTitle);
+        if (held_a_played || !set(SDL_CONTROLLER_BUTTON_A, false)) return;
+        pause_ms(300);
+        held_a_played = x.window_gone(kTitle);
+        if (held_a_played) return;
+        // The launcher ends at once on this press and takes the controller with it.
+        SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, SDL_PRESSED);
+        fresh_press_seen = true;
+    });
+    const int result = run_launcher(path, sizeof path, &request);
+    player.join();
+
+    EXPECT_FALSE(held_a_played);
+    EXPECT_TRUE(fresh_press_seen);
+    EXPECT_EQ(result, 0);
+    EXPECT_STREQ(request.iso_path, "game.iso");
+}
+
 // The controller has one owner: the launcher reads it, and Dear ImGui's SDL
 // backend, running here as in the program, feeds navigation nothing of it.
 // Fed from both, every frame would take the launcher's state of a button and

@@ -111,7 +111,7 @@ std::string game_settings(const GameFile& f) {
            "HideMainWindowWhenRunning = true\n"
            "RenderToSeparateWindow = false\n"
            "PauseOnFocusLoss = false\n"
-           "DisableWindowResize = true\n"
+           "DisableWindowResize = false\n"
            "\n"
            "[EmuCore]\n"
            "EnableCheats = true\n"
@@ -157,12 +157,14 @@ std::string game_settings(const GameFile& f) {
            "\n"
            "[Hotkeys]\n"
            "ShutdownVM = Keyboard/Escape\n"
-           "ShutdownVM = SDL-0/Back & SDL-0/Start\n"
-           "OpenPauseMenu = Keyboard/F10\n";
+           "OpenPauseMenu = Keyboard/F10\n"
+           "OpenPauseMenu = SDL-0/Back & SDL-0/Start\n";
 }
 
 const char kAppliedLine[] = "[GAME_RUNNER] Configuracion ultra-optimizada aplicada con exito en SLES-80417.ini";
-const char kGlobalLine[] = "[GAME_RUNNER] Ajustes globales de PCSX2.ini sincronizados a 16:9 y mejoras ultra.";
+const char kGlobalLine[] =
+    "[GAME_RUNNER] PCSX2.ini se deja como esta: los ajustes de Zeltor van solo en su archivo por juego, y los demas "
+    "juegos de PCSX2 conservan los suyos.";
 
 class ConfigWriterTest : public TempDirTest {
 protected:
@@ -504,194 +506,25 @@ TEST_F(ConfigWriterTest, AnUnwritablePatchFileIsSkipped) {
     EXPECT_EQ(log_messages(), (std::vector<std::string>{kAppliedLine, kGlobalLine}));
 }
 
-TEST_F(ConfigWriterTest, TheGlobalFileIsRewrittenWhenItExists) {
+// PCSX2.ini holds the player's settings for every game; ours are all in the
+// per-game file, which PCSX2 takes over it key by key.
+TEST_F(ConfigWriterTest, ThePlayersPcsx2IniIsLeftByteForByte) {
     fs::create_directories(user("inis"));
-    write_file(user("inis/PCSX2.ini"), "[EmuCore]\nEnableCheats = false\nAspectRatio = 4:3\n");
-    LaunchRequest r = request_with(1, 6, 0, 1, 0);
-    write_config(r);
-    EXPECT_EQ(read_file(user("inis/PCSX2.ini")), "[EmuCore]\nEnableCheats = true\nAspectRatio = 4:3\n");
-    EXPECT_FALSE(fs::exists(user("inis/PCSX2.ini") + kReplacementSuffix));
-    EXPECT_EQ(log_messages(), (std::vector<std::string>{kAppliedLine, kGlobalLine}));
-}
-
-// ---- The global rewrite ----------------------------------------------------------------
-
-class GlobalIniTest : public ConfigWriterTest {
-protected:
-    void SetUp() override {
-        ConfigWriterTest::SetUp();
-        fs::create_directories(user("inis"));
+    const std::string before =
+        "[UI]\nSettingsVersion = 1\n\n[EmuCore]\nEnableCheats = false\nEnableWideScreenPatches = false\n\n"
+        "[EmuCore/GS]\nfxaa = false\nMaxAnisotropy = 0\nfilter=1\r\nOsdShowIndicators = true\n";
+    write_file(user("inis/PCSX2.ini"), before);
+    fs::permissions(user("inis/PCSX2.ini"), fs::perms::owner_read | fs::perms::owner_write);
+    const auto stamp = fs::last_write_time(user("inis/PCSX2.ini"));
+    for (int aspect : {0, 1}) {
+        LaunchRequest r = request_with(1, 6, aspect, 1, 0);
+        write_config(r);
     }
-    std::string ini() const { return user("inis/PCSX2.ini"); }
-    std::string temp() const { return user("inis/PCSX2.ini") + kReplacementSuffix; }
-    std::string rewrite(const std::string& before) {
-        write_file(ini(), before);
-        rewrite_global_ini(user().c_str());
-        return read_file(ini());
-    }
-};
-
-struct RewriteCase {
-    const char* name;
-    std::string before;
-    std::string after;
-};
-
-// Tests are listed by case name rather than by raw bytes.
-void PrintTo(const RewriteCase& c, std::ostream* os) { *os << c.name; }
-
-class GlobalRewriteTest : public GlobalIniTest, public ::testing::WithParamInterface<RewriteCase> {};
-
-TEST_P(GlobalRewriteTest, RewritesMatchingLinesOnly) {
-    EXPECT_EQ(rewrite(GetParam().before), GetParam().after);
-    EXPECT_FALSE(fs::exists(temp()));
-    EXPECT_FALSE(fs::exists("zeltor_debug.log"));  // the rewrite logs nothing
-}
-
-const RewriteCase kRewriteCases[] = {
-    {"KeyEqualsValue", "EnableCheats=false\n", "EnableCheats = true\n"},
-    {"BlanksBeforeEquals", "EnableCheats    = false\n", "EnableCheats = true\n"},
-    {"BlankWithoutEquals", "EnableCheats false\n", "EnableCheats = true\n"},
-    {"LongerKey", "EnableCheatsEverywhere = false\n", "EnableCheatsEverywhere = false\n"},
-    {"LeadingBlank", " EnableCheats = false\n", " EnableCheats = false\n"},
-    {"OtherCase", "enablecheats = false\n", "enablecheats = false\n"},
-    {"TabAfterKey", "EnableCheats\t= false\n", "EnableCheats\t= false\n"},
-    {"KeyAlone", "filter\n", "filter\n"},
-    {"ValueAlreadyRight", "filter = 2\n", "filter = 2\n"},
-    {"HeadingsEmptyLineAndNoFinalBreak", "[EmuCore/GS]\n\nfilter = 0\n[Other]\nfilter=1",
-     "[EmuCore/GS]\nfilter = 2\n[Other]\nfilter = 2\n"},
-    {"CarriageReturnBreaks", "[EmuCore]\rEnableCheats = false\rKeep = 1\r", "[EmuCore]\nEnableCheats = true\nKeep = 1\n"},
-    {"WindowsBreaks", "[EmuCore]\r\nEnableCheats = false\r\n\r\nKeep = 1\r\n",
-     "[EmuCore]\nEnableCheats = true\nKeep = 1\n"},
-    {"OnlyBreaks", "\n\r\n\r", ""},
-    {"KeysTheTableDoesNotName", "AspectRatio = 4:3\nupscale_multiplier = 2\nRenderer = 14\n",
-     "AspectRatio = 4:3\nupscale_multiplier = 2\nRenderer = 14\n"},
-    {"EveryKeyOfTheTable",
-     "EnableWideScreenPatches = false\nEnableNoInterlacingPatches = false\nEnableCheats = false\n"
-     "EnablePatches = false\nCASMode = 0\nCASSharpness = 50\nMaxAnisotropy = 0\nfilter = 1\nfxaa = false\n"
-     "pcrtc_antiblur = false\ndithering_ps2 = 0\ntexture_preloading = 0\naccurate_blending_unit = 1\n"
-     "hw_mipmap = false\nOsdShowIndicators = true\nOsdShowMessages = true\nOsdshowPatches = true\n"
-     "OsdShowSettings = true\nFMVAspectRatioSwitch = Auto Standard (4:3/3:2 Progressive)\n",
-     "EnableWideScreenPatches = true\nEnableNoInterlacingPatches = true\nEnableCheats = true\n"
-     "EnablePatches = true\nCASMode = 1\nCASSharpness = 60\nMaxAnisotropy = 16\nfilter = 2\nfxaa = true\n"
-     "pcrtc_antiblur = true\ndithering_ps2 = 2\ntexture_preloading = 2\naccurate_blending_unit = 4\n"
-     "hw_mipmap = true\nOsdShowIndicators = false\nOsdShowMessages = false\nOsdshowPatches = false\n"
-     "OsdShowSettings = false\nFMVAspectRatioSwitch = Off\n"},
-    {"AKeyWhereverItStands", "[A]\nfxaa = false\n[B]\nfxaa = false\n", "[A]\nfxaa = true\n[B]\nfxaa = true\n"},
-    {"MissingKeysAreNotAdded", "[EmuCore]\n", "[EmuCore]\n"},
-    {"UTF8AndNulBytesSurvive", std::string("Name = Ñandú \xe2\x80\x94 x\nBad = a") + '\0' + "b\nfilter=0\n",
-     std::string("Name = Ñandú \xe2\x80\x94 x\nBad = a") + '\0' + "b\nfilter = 2\n"},
-};
-
-INSTANTIATE_TEST_SUITE_P(GlobalIni, GlobalRewriteTest, ::testing::ValuesIn(kRewriteCases),
-                         [](const ::testing::TestParamInfo<RewriteCase>& info) { return info.param.name; });
-
-TEST_F(GlobalIniTest, TheTableHoldsNineteenKeysInOrder) {
-    const char* keys[] = {"EnableWideScreenPatches", "EnableNoInterlacingPatches", "EnableCheats", "EnablePatches",
-                          "CASMode", "CASSharpness", "MaxAnisotropy", "filter", "fxaa", "pcrtc_antiblur",
-                          "dithering_ps2", "texture_preloading", "accurate_blending_unit", "hw_mipmap",
-                          "OsdShowIndicators", "OsdShowMessages", "OsdshowPatches", "OsdShowSettings",
-                          "FMVAspectRatioSwitch"};
-    ASSERT_EQ(kGlobalIniOverrideCount, 19);
-    for (int i = 0; i < kGlobalIniOverrideCount; ++i) {
-        EXPECT_STREQ(global_ini_overrides[i].key, keys[i]);
-        EXPECT_LE(strlen(global_ini_overrides[i].value), 127u);
-    }
-}
-
-TEST_F(GlobalIniTest, AMissingFileIsNotCreated) {
-    rewrite_global_ini(user().c_str());
-    EXPECT_FALSE(fs::exists(ini()));
-    EXPECT_FALSE(fs::exists(temp()));
-}
-
-TEST_F(GlobalIniTest, AnEmptyFileIsLeftAlone) {
-    EXPECT_EQ(rewrite(""), "");
-    EXPECT_FALSE(fs::exists(temp()));
-}
-
-// A file of exactly size bytes whose first line is an override key.
-std::string sized_ini(size_t size) {
-    std::string text = "filter = 0\n";
-    const std::string row = "SomeKey = some value that is not in the table\n";
-    while (text.size() + row.size() < size) text += row;
-    text += std::string(size - text.size() - 1, 'x') + "\n";
-    return text;
-}
-
-TEST_F(GlobalIniTest, TenMebibytesExactlyIsRewritten) {
-    const std::string before = sized_ini(static_cast<size_t>(kGlobalIniMaxBytes));
-    ASSERT_EQ(before.size(), 10485760u);
-    const std::string after = rewrite(before);
-    EXPECT_EQ(after.substr(0, 11), "filter = 2\n");
-    EXPECT_EQ(after.substr(11), before.substr(11));
-}
-
-TEST_F(GlobalIniTest, OneByteMoreIsLeftAlone) {
-    const std::string before = sized_ini(static_cast<size_t>(kGlobalIniMaxBytes) + 1);
-    ASSERT_EQ(before.size(), 10485761u);
-    EXPECT_EQ(rewrite(before), before);
-    EXPECT_FALSE(fs::exists(temp()));
-}
-
-// ---- The player's file is never lost --------------------------------------------------
-
-// An original large enough that the rewrite cannot be written under the limit,
-// with lines the rewrite would change.
-std::string sizable_original() {
-    std::string text = "[EmuCore]\r\nEnableCheats = false\r\n";
-    for (int i = 0; i < 2000; ++i) text += "Entry" + std::to_string(i) + " = keep me\r\n";
-    text += "filter=0";
-    return text;
-}
-
-// Runs the rewrite in a child whose file-size limit is limit bytes (none when
-// 0), so that writes past it fail as on a full disk. Returns its exit code.
-int rewrite_in_child(const std::string& folder, rlim_t limit) {
-    return in_child(false, limit > 0 ? limit : RLIM_INFINITY, [&] {
-        rewrite_global_ini(folder.c_str());
-        return true;
-    });
-}
-
-TEST_F(GlobalIniTest, AFailingWriteLeavesTheOriginalByteForByte) {
-    const std::string original = sizable_original();
-    ASSERT_GT(original.size(), 40000u);
-    write_file(ini(), original);
-
-    ASSERT_EQ(rewrite_in_child(user(), 4096), 0);
-    EXPECT_EQ(read_file(ini()), original);
-    EXPECT_FALSE(fs::exists(temp()));
-
-    // The same child without the limit does rewrite it: the limit was what
-    // kept the original.
-    ASSERT_EQ(rewrite_in_child(user(), 0), 0);
-    const std::string after = read_file(ini());
-    EXPECT_NE(after, original);
-    EXPECT_NE(after.find("EnableCheats = true\n"), std::string::npos);
-    EXPECT_NE(after.find("Entry1999 = keep me\nfilter = 2\n"), std::string::npos);
-}
-
-TEST_F(GlobalIniTest, AFailingWriteOfTheLastBytesLeavesTheOriginal) {
-    // The limit falls just short of the rewritten text: everything but its end
-    // can be written.
-    const std::string original = sizable_original();
-    write_file(ini(), original);
-    rewrite_in_child(user(), 0);
-    const std::string rewritten = read_file(ini());
-    write_file(ini(), original);
-
-    ASSERT_EQ(rewrite_in_child(user(), rewritten.size() - 1), 0);
-    EXPECT_EQ(read_file(ini()), original);
-    EXPECT_FALSE(fs::exists(temp()));
-}
-
-TEST_F(GlobalIniTest, NoRoomForTheNewFileLeavesTheOriginal) {
-    const std::string original = "EnableCheats = false\n";
-    write_file(ini(), original);
-    fs::create_directories(temp());  // the new file cannot be made, even by root
-    rewrite_global_ini(user().c_str());
-    EXPECT_EQ(read_file(ini()), original);
+    EXPECT_EQ(read_file(user("inis/PCSX2.ini")), before);
+    EXPECT_EQ(fs::last_write_time(user("inis/PCSX2.ini")), stamp);
+    EXPECT_EQ(fs::status(user("inis/PCSX2.ini")).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(std::distance(fs::directory_iterator(user("inis")), fs::directory_iterator()), 1);
+    EXPECT_EQ(log_messages(), (std::vector<std::string>{kAppliedLine, kGlobalLine, kAppliedLine, kGlobalLine}));
 }
 
 }  // namespace

@@ -85,7 +85,8 @@ TEST_F(EndToEndTest, NoLauncherPlaysTheGameThroughTheEmulator) {
         "[GAME_RUNNER] [!] Aviso: Vulkan no está disponible en este equipo (ningún controlador gráfico ofrece un "
         "dispositivo Vulkan): PCSX2 usará OpenGL.",
         "[GAME_RUNNER] Configuracion ultra-optimizada aplicada con exito en SLES-80417.ini",
-        "[GAME_RUNNER] Ajustes globales de PCSX2.ini sincronizados a 16:9 y mejoras ultra.",
+        "[GAME_RUNNER] PCSX2.ini se deja como esta: los ajustes de Zeltor van solo en su archivo por juego, y "
+        "los demas juegos de PCSX2 conservan los suyos.",
         "[GAME_RUNNER] Lanzando ejecutable transparente: \"" + kFake + "\" -nogui -batch -nofullscreen -- \"" + image + "\"",
         "[GAME_RUNNER] Juego iniciado a pantalla completa con cero interfaces intermedias. Esperando sesion...",
         "[GAME_RUNNER] Sesion de Zeltor finalizada. Exit code: 3",
@@ -105,8 +106,9 @@ TEST_F(EndToEndTest, NoLauncherPlaysTheGameThroughTheEmulator) {
     EXPECT_EQ(read_file(path("config/PCSX2/gamesettings/SLES-80417.ini")), game);
     EXPECT_TRUE(fs::exists(path("config/PCSX2/patches/5D0C3A7E.pnach")));
     EXPECT_TRUE(fs::exists(path("config/PCSX2/cheats/5D0C3A7E.pnach")));
+    // The player's PCSX2.ini is only read.
     EXPECT_EQ(read_file(path("config/PCSX2/inis/PCSX2.ini")),
-              "[EmuCore]\nEnableCheats = true\n[EmuCore/GS]\nfilter = 2\n");
+              "[EmuCore]\nEnableCheats = false\n[EmuCore/GS]\nfilter = 0\n");
 
     Record r = read_record(path("record.txt"));
     EXPECT_EQ(record_values(r, "arg"), (std::vector<std::string>{kFake, "-nogui", "-batch", "-nofullscreen", "--", image}));

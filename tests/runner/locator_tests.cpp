@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
+
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -20,11 +22,12 @@ namespace {
 
 constexpr const char* kAskTitle = "Zeltor: Localizar Motor Gráfico";
 constexpr const char* kAskText =
-    "No se ha encontrado el ejecutable del motor (pcsx2-qt.exe) en las rutas estándar.\n"
+    "No se ha encontrado el ejecutable del motor (pcsx2-qt) en las rutas estándar.\n"
     "\n"
     "El juego utiliza este motor gráfico en segundo plano para renderizar a 4K UHD, 60 FPS y 16:9.\n"
     "\n"
-    "¿Deseas buscar manualmente el archivo 'pcsx2-qt.exe' en tu equipo?";
+    "¿Deseas buscar manualmente el ejecutable 'pcsx2-qt', la AppImage de PCSX2 o 'net.pcsx2.PCSX2' (Flatpak) "
+    "en tu equipo?";
 
 // A file (and its folders) in the working directory; executable when asked.
 void make_file(const std::string& path, bool executable = false) {
@@ -214,6 +217,18 @@ const CandidateCase kCandidateCases[] = {
 INSTANTIATE_TEST_SUITE_P(Locator, CandidateTest, ::testing::ValuesIn(kCandidateCases),
                          [](const ::testing::TestParamInfo<CandidateCase>& info) { return info.param.name; });
 
+// Debian and Ubuntu install their PCSX2 package's program there, and a
+// PATH from outside a login may lack it.
+TEST(LocatorCandidates, DebiansGamesFolderFollowsUsrBin) {
+    std::vector<std::string> candidates;
+    char candidate[kPathCapacity];
+    for (int i = 0; i < emulator_candidate_count(); ++i)
+        if (emulator_candidate(i, candidate, sizeof candidate)) candidates.push_back(candidate);
+    auto at = std::find(candidates.begin(), candidates.end(), "/usr/games/pcsx2-qt");
+    ASSERT_NE(at, candidates.end());
+    EXPECT_EQ(*(at - 1), "/usr/bin/pcsx2-qt");
+}
+
 TEST_F(LocatorTest, TheAppImageInTheHomeFolderIsFoundWithHomeExpanded) {
     make_file(path("home/Applications/pcsx2-Qt.AppImage"), true);
     EXPECT_EQ(locate(), path("home/Applications/pcsx2-Qt.AppImage"));
@@ -275,15 +290,41 @@ TEST_F(LocatorTest, CancelledDialogGivesNothing) {
     ASSERT_EQ(dialogs_.dialogs.size(), 1u);
     const ShownDialog& d = dialogs_.dialogs[0];
     EXPECT_EQ(d.owner, 0u);
-    EXPECT_EQ(d.title, "Selecciona el ejecutable 'pcsx2-qt.exe'");
+    EXPECT_EQ(d.title, "Selecciona el ejecutable 'pcsx2-qt', la AppImage de PCSX2 o 'net.pcsx2.PCSX2'");
     ASSERT_EQ(d.filters.size(), 2u);
-    EXPECT_EQ(d.filters[0].first, "Ejecutable del Motor (pcsx2*.exe)");
+    EXPECT_EQ(d.filters[0].first, "Ejecutable del Motor (pcsx2-qt, AppImage de PCSX2, net.pcsx2.PCSX2)");
     EXPECT_EQ(d.filters[0].second, "pcsx2*;*.AppImage;net.pcsx2.PCSX2");
     EXPECT_EQ(d.filters[1].first, "Todos los archivos (*.*)");
     EXPECT_EQ(d.filters[1].second, "*");
     EXPECT_EQ(d.initial_name, "");
     EXPECT_EQ(d.options, 6144u);
     EXPECT_FALSE(fs::exists("settings.toml"));
+}
+
+// The host's own dialog, with neither zenity nor kdialog on PATH: Yes gets a
+// box saying why nothing opens and where PCSX2 is found without picking it.
+TEST_F(LocatorTest, WithoutAFileChooserYesSaysWhyAndWhereToPutPcsx2) {
+    dialogs_.answer_yes = true;
+    dialogs_.host_file_dialog = true;
+    install_dialog_stand_in(&dialogs_);
+    ASSERT_FALSE(host_file_dialog_available());
+    EXPECT_EQ(locate(), "");
+    EXPECT_FALSE(found_);
+    ASSERT_EQ(dialogs_.boxes.size(), 2u);
+    EXPECT_EQ(dialogs_.boxes[1].kind, HostBoxKind::Error);
+    EXPECT_EQ(dialogs_.boxes[1].title, kAskTitle);
+    const std::string& text = dialogs_.boxes[1].text;
+    for (const char* words : {"zenity", "kdialog", "tools/pcsx2/pcsx2-qt", "/usr/games", "net.pcsx2.PCSX2",
+                              "~/Applications/pcsx2-Qt.AppImage", "PATH"})
+        EXPECT_NE(text.find(words), std::string::npos) << words;
+    EXPECT_FALSE(fs::exists("settings.toml"));
+
+    // Either chooser on PATH makes the dialog available again.
+    for (const char* chooser : {"zenity", "kdialog"}) {
+        make_file(path(std::string("bin/") + chooser), true);
+        EXPECT_TRUE(host_file_dialog_available()) << chooser;
+        fs::remove(path(std::string("bin/") + chooser));
+    }
 }
 
 TEST_F(LocatorTest, AnEmptyNameFromTheDialogGivesNothing) {

@@ -174,7 +174,7 @@ protected:
     fs::path user;
 };
 
-TEST_F(WriterWin32Test, FilesGoToDocumentsWithCrLfAndTheGlobalFileIsReplacedWhole) {
+TEST_F(WriterWin32Test, FilesGoToDocumentsWithCrLfAndTheGlobalFileIsLeftAsItWas) {
     fs::create_directories(user / "inis");
     write_file((user / "inis" / "PCSX2.ini").string(), "[EmuCore]\r\nEnableCheats = false\r\nKeep = me\r\n");
     LaunchRequest request;
@@ -201,12 +201,13 @@ TEST_F(WriterWin32Test, FilesGoToDocumentsWithCrLfAndTheGlobalFileIsReplacedWhol
     EXPECT_NE(read_text_file((user / "inputprofiles" / "ZeltorVornhal.ini").string()).find("Cross = SDL-0/FaceSouth\n"),
               std::string::npos);
     EXPECT_EQ(read_file((user / "inis" / "PCSX2.ini").string()),
-              "[EmuCore]\r\nEnableCheats = true\r\nKeep = me\r\n");
+              "[EmuCore]\r\nEnableCheats = false\r\nKeep = me\r\n");
     EXPECT_FALSE(fs::exists(user / "inis" / (std::string("PCSX2.ini") + kReplacementSuffix)));
     std::string log = read_text_file("zeltor_debug.log");
     EXPECT_NE(log.find("[GAME_RUNNER] Configuracion ultra-optimizada aplicada con exito en SLES-80417.ini\n"),
               std::string::npos);
-    EXPECT_NE(log.find("[GAME_RUNNER] Ajustes globales de PCSX2.ini sincronizados a 16:9 y mejoras ultra.\n"),
+    EXPECT_NE(log.find("[GAME_RUNNER] PCSX2.ini se deja como esta: los ajustes de Zeltor van solo en su archivo "
+                       "por juego, y los demas juegos de PCSX2 conservan los suyos.\n"),
               std::string::npos);
 }
 

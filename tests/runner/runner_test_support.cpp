@@ -44,12 +44,13 @@ bool stand_in_dialog(const HostFileDialog& dialog, char* out, size_t cap) {
 }
 
 const HostDialogDouble kStandIn = {stand_in_box, stand_in_dialog};
+const HostDialogDouble kBoxStandIn = {stand_in_box, nullptr};
 
 }  // namespace
 
 void install_dialog_stand_in(DialogStandIn* stand_in) {
     g_stand_in = stand_in;
-    host_set_dialog_double(stand_in ? &kStandIn : nullptr);
+    host_set_dialog_double(!stand_in ? nullptr : stand_in->host_file_dialog ? &kBoxStandIn : &kStandIn);
 }
 
 // ---- Log and record --------------------------------------------------------------

@@ -30,6 +30,7 @@ struct DialogStandIn {
     bool answer_yes = false;
     bool pick = false;           // false: the dialog is cancelled
     std::string picked_path;     // returned when pick is true (may be "")
+    bool host_file_dialog = false;  // leave the host's own file dialog (zenity, kdialog) in place
     std::vector<ShownBox> boxes;
     std::vector<ShownDialog> dialogs;
 };

@@ -27,7 +27,9 @@ const std::string kFake = FAKE_EMULATOR_PATH;
 const std::string kPreparing = "[GAME_RUNNER] Preparando ejecucion transparente de Zeltor...";
 const std::string kLocated = "[GAME_RUNNER] Motor grafico localizado: ";
 const std::string kApplied = "[GAME_RUNNER] Configuracion ultra-optimizada aplicada con exito en SLES-80417.ini";
-const std::string kGlobal = "[GAME_RUNNER] Ajustes globales de PCSX2.ini sincronizados a 16:9 y mejoras ultra.";
+const std::string kGlobal =
+    "[GAME_RUNNER] PCSX2.ini se deja como esta: los ajustes de Zeltor van solo en su archivo por juego, y los "
+    "demas juegos de PCSX2 conservan los suyos.";
 const std::string kLaunching = "[GAME_RUNNER] Lanzando ejecutable transparente: ";
 const std::string kStarted =
     "[GAME_RUNNER] Juego iniciado a pantalla completa con cero interfaces intermedias. Esperando sesion...";
@@ -249,7 +251,7 @@ TEST_F(RunnerTest, NoEmulatorAnywhereShowsTheErrorBox) {
               "\n"
               "Rutas examinadas:\n"
               "- tools/pcsx2/pcsx2-qt, pcsx2/pcsx2-qt y external/pcsx2/pcsx2-qt\n"
-              "- /usr/bin, /usr/local/bin y /opt/pcsx2\n"
+              "- /usr/bin, /usr/games, /usr/local/bin y /opt/pcsx2\n"
               "- Flatpak: net.pcsx2.PCSX2 (del sistema o del usuario)\n"
               "- ~/Applications/pcsx2-Qt.AppImage\n"
               "- pcsx2-qt y pcsx2 en el PATH\n"

@@ -226,8 +226,9 @@ TEST_P(WhatPcsx2RunsTest, EveryChoiceReachesPcsx2) {
                     // Vulkan, then Direct3D 12, which Linux lacks (PCSX2 chooses), then OpenGL.
                     const int pcsx2_renderer[] = {14, -1, 12};
                     EXPECT_EQ(run.renderer, pcsx2_renderer[backend]);
-                    EXPECT_EQ(run.shutdown_bindings,
-                              (std::vector<std::string>{"Keyboard/Escape", "SDL-0/Back & SDL-0/Start"}));
+                    EXPECT_EQ(run.shutdown_bindings, (std::vector<std::string>{"Keyboard/Escape"}));
+                    EXPECT_EQ(run.pause_menu_bindings,
+                              (std::vector<std::string>{"Keyboard/F10", "SDL-0/Back & SDL-0/Start"}));
 
                     std::set<std::string> writes;
                     if (ours) {
@@ -404,9 +405,10 @@ TEST_P(SettingReachesPcsx2Test, AloneOverTheDefaults) {
         EXPECT_DOUBLE_EQ(run.large_motor_scale, e.motor_scale);
         EXPECT_DOUBLE_EQ(run.small_motor_scale, e.motor_scale);
         EXPECT_EQ(run.sdl_enhanced_mode, e.enhanced_mode);
-        // The hotkeys stay ours, whoever binds the pad: Escape and Back + Start leave the game.
-        EXPECT_EQ(run.shutdown_bindings, (std::vector<std::string>{"Keyboard/Escape", "SDL-0/Back & SDL-0/Start"}));
-        EXPECT_EQ(run.pause_menu_bindings, (std::vector<std::string>{"Keyboard/F10"}));
+        // The hotkeys stay ours, whoever binds the pad: Escape leaves the game, Back + Start opens
+        // PCSX2's pause menu (whose Close Game leaves).
+        EXPECT_EQ(run.shutdown_bindings, (std::vector<std::string>{"Keyboard/Escape"}));
+        EXPECT_EQ(run.pause_menu_bindings, (std::vector<std::string>{"Keyboard/F10", "SDL-0/Back & SDL-0/Start"}));
 
         EXPECT_EQ(run.standard_volume, e.volume);
         EXPECT_EQ(run.output_volume, e.volume);

@@ -1,0 +1,580 @@
+#!/usr/bin/env bash
+# The players' Linux package against Debian's real PCSX2 (2.8.2, in the sid
+# root of scripts/pcsx2_root.sh), one round per run, each changing one thing
+# from the defaults and proven from PCSX2's own log (logs/emulog.txt, verbose),
+# its memory over PINE, or the X server:
+#   defaults        per-game file and ZeltorVornhal profile loaded, CRC 5D0C3A7E,
+#                   PCSX2's own renderer choice (no Vulkan on a software device),
+#                   the three groups enabled and their words in memory, cheats
+#                   active with PCSX2.ini's EnableCheats = false, no
+#                   ControllerNotConfigured, the title held, the game at the
+#                   screen's size, Escape back to the launcher, which has the
+#                   keyboard again
+#   preset_N        the groups and the AspectRatio each preset card chooses;
+#                   the words of groups turned off read 0
+#   no_60fps_no_widescreen   those groups not enabled, their words 0
+#   backend_opengl  PCSX2's OpenGL lines and its "Graphics API is not set to
+#                   Automatic" line
+#   window          a window smaller than the screen, not full screen
+#   own_pad_map     a player whose PCSX2.ini maps a pad: no profile loaded,
+#                   no ControllerNotConfigured
+#   pause_menu      F10 opens PCSX2's pause menu, whose Close Game (then Exit
+#                   Without Saving) returns to the launcher
+#   pad_chord       the same with a pad PCSX2 sees (SDL's virtual gamepad,
+#                   preloaded into it): Back + Start, D-pad up, A, A
+#   fullscreen_load 10 Plays with two busy loops running, each at the screen's
+#                   size, DisableWindowResize = false in the file PCSX2 loaded
+#   pcsx2_ini       PCSX2.ini read as PCSX2 reads it before the first Play and
+#                   after the last exit: every key it had holds its value
+#   not_found       no PCSX2 (its folder hidden): the question, the box that no
+#                   file chooser is installed, the not-found box, each on the
+#                   screen, then the launcher again
+# PCSX2's folder is what a player has after its first-run set-up: its own full
+# defaults (pcsx2-qt -testconfig), the set-up answers and a stand-in BIOS; the
+# test adds the Null sound back end (no sound server here), verbose logging and
+# PINE. Everything runs as uid 1000 with Debian's user PATH, under openbox on
+# a private Xvfb (1280x800) with -noreset, each session under a hard time limit.
+# Usage: real_pcsx2_test.sh ROUND TARBALL   (as root; ZELTOR_SID_PCSX2_ROOT or
+# the root of this checkout's recipe)
+set -u
+round=$1
+tarball=$(realpath "$2")
+here=$(cd "$(dirname "$0")" && pwd)
+tools="$here/real_pcsx2_tools.py"
+source "$here/../support/wine_window.sh"
+launcher_title="Zeltor: Vornhal - PS2 Native PC Recomp Launcher"
+game_title="Zeltor: Vornhal (PC Standalone Edition)"
+game_title_re="^Zeltor: Vornhal \\(PC Standalone Edition\\)\$"
+back_line="Regresando a la pantalla principal desde el juego..."
+quit_line="Lanzador cerrado por el usuario (Salir)."
+width=1280 height=800
+session_limit=${ZELTOR_REAL_PCSX2_LIMIT:-240}
+
+work=$(mktemp -d)
+session=""
+cleanup() {
+    [ -n "$session" ] && kill -KILL "$session" 2>/dev/null
+    for pid in ${busy:-}; do kill "$pid" 2>/dev/null; done
+    [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
+    [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
+    rm -rf "$work"
+}
+trap cleanup EXIT
+fail() {
+    echo "FAIL: $*"
+    [ -f "$log" ] && { echo "--- emulog (last lines)"; grep -v 'Program binary\|^\[ *[0-9.]*\] *$' "$log" | tail -n 25; }
+    [ -f "$work/zeltor/zeltor_debug.log" ] && { echo "--- zeltor_debug.log"; tail -n 15 "$work/zeltor/zeltor_debug.log"; }
+    [ -s "$work/zeltor.out" ] && { echo "--- the launcher's output"; tail -n 15 "$work/zeltor.out"; }
+    exit 1
+}
+
+[ "$(id -u)" -eq 0 ] || fail "needs root (chroot and mounts)"
+if [ -z "${ZELTOR_SID_PCSX2_ROOT:-}" ]; then
+    source "$here/../../scripts/setup.sh" && source "$here/../../scripts/linux.sh" &&
+        source "$here/../../scripts/pcsx2_root.sh" &&
+        ZELTOR_SID_PCSX2_ROOT=$(zeltor_cache_dir sid-pcsx2-root zeltor_build_sid_pcsx2_root zeltor_in_sid_root \
+            "$ZELTOR_SID_PCSX2_VERSION" "${ZELTOR_SID_PACKAGES[@]}" "$ZELTOR_SID_HEADER_PACKAGE")
+fi
+root=${ZELTOR_SID_PCSX2_ROOT:-}
+[ -f "$root/.built" ] || fail "no sid root with PCSX2 in '$root' (scripts/pcsx2_root.sh makes it)"
+[ -x "$root/usr/games/pcsx2-qt" ] || fail "no /usr/games/pcsx2-qt in $root"
+
+data=$work/home/.config/PCSX2
+ini=$data/inis/PCSX2.ini
+log=$data/logs/emulog.txt
+
+# Runs a command inside the root as the player: uid 1000, Debian's user PATH,
+# $work as /tmp, its own /run/user/1000 (PINE's socket), the host's X socket;
+# in a PID namespace, so everything started in it ends with it. Extra mounts:
+# ZELTOR_HIDE (a folder of the root hidden under an empty one). IN_ROOT_LIMIT:
+# a hard limit in seconds, SIGKILL 10 s after it (a Startup Error box ignores
+# SIGTERM). IN_ROOT_ENV: more VAR=VALUE words for the environment.
+in_root() {
+    ${IN_ROOT_LIMIT:+timeout -k 10 $IN_ROOT_LIMIT} unshare --mount --pid --fork --kill-child sh -c '
+        root=$1 work=$2 hide=$3 extra=$4
+        shift 4
+        mount -t proc proc "$root/proc" && mount --rbind /sys "$root/sys" && mount --rbind /dev "$root/dev" &&
+            mount -t tmpfs tmpfs "$root/run" && mkdir -p "$root/run/user/1000" &&
+            mount --bind "$work/run" "$root/run/user/1000" && mount --bind "$work" "$root/tmp" &&
+            mount --bind /tmp/.X11-unix "$root/tmp/.X11-unix" && mount --bind "$work/home" "$root/home/player" &&
+            { [ -z "$hide" ] || mount --bind "$work/empty" "$root$hide"; } &&
+            exec chroot --userspec=1000:1000 "$root" env -i HOME=/home/player XDG_RUNTIME_DIR=/run/user/1000 \
+                PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games DISPLAY="$DISPLAY" LANG=C.UTF-8 \
+                $extra "$@"' sh "$root" "$work" "${ZELTOR_HIDE:-}" "${IN_ROOT_ENV:-}" "$@"
+}
+
+wait_for() {  # wait_for SECONDS COMMAND...: polls every 0.2 s
+    local tries=$(($1 * 5))
+    shift
+    for _ in $(seq "$tries"); do
+        "$@" && return 0
+        sleep 0.2
+    done
+    return 1
+}
+log_has() { grep -qF -- "$1" "$log" 2>/dev/null; }
+zeltor_log_count() { grep -cF -- "$1" "$work/zeltor/zeltor_debug.log" 2>/dev/null; }
+
+# ---- The machine: X server, window manager, the player's PCSX2, the package -----
+
+start_x() {
+    local n
+    for n in $(seq 200 249); do
+        [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] || break
+    done
+    Xvfb ":$n" -screen 0 "${width}x${height}x24" -nolisten tcp -noreset </dev/null >/dev/null 2>&1 &
+    xvfb=$!
+    export DISPLAY=":$n"
+    wait_for 10 xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+    openbox </dev/null >/dev/null 2>&1 &
+    wm=$!
+    wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+}
+
+# PCSX2's own defaults, then what its first-run set-up writes, and the BIOS.
+setup_pcsx2() {
+    local bios_form=${1:-entry}
+    mkdir -p "$work/home/.config" "$work/run" "$work/empty" "$work/.X11-unix"
+    chown -R 1000:1000 "$work/home" "$work/run"
+    chmod 0700 "$work/run"
+    in_root pcsx2-qt -testconfig >"$work/testconfig.out" 2>&1 || fail "pcsx2-qt -testconfig: $(tail -n 3 "$work/testconfig.out")"
+    [ -s "$ini" ] || fail "pcsx2-qt -testconfig wrote no PCSX2.ini"
+    mkdir -p "$data/bios"
+    python3 "$tools" bios "$data/bios/standin.bin" "$bios_form" || fail "stand-in BIOS"
+    python3 "$tools" ini-set "$ini" UI SetupWizardIncomplete false Filenames BIOS standin.bin \
+        SPU2/Output Backend Null Logging EnableVerbose true EmuCore EnablePINE true || fail "set-up answers"
+    chown -R 1000:1000 "$work/home"
+}
+
+unpack_package() {
+    tar xzf "$tarball" -C "$work" || fail "unpack $tarball"
+    mkdir "$work/disc"
+    python3 "$tools" boot "$work/disc" || fail "boot files"
+    genisoimage -quiet -o "$work/zeltor/Zeltor.iso" -V ZELTOR -iso-level 2 "$work/disc" || fail "genisoimage"
+    chown -R 1000:1000 "$work/zeltor"
+    chmod 1777 "$work"
+}
+
+settings() {  # settings KEY VALUE...: the launcher's settings.toml, defaults but these
+    local file=$work/zeltor/settings.toml
+    : >"$file"
+    while [ $# -gt 0 ]; do
+        echo "$1 = $2" >>"$file"
+        shift 2
+    done
+    chown 1000:1000 "$file"
+}
+
+# ---- The launcher and the game -----------------------------------------------------
+
+# Starts the package's launcher from its folder, under the session's hard limit.
+start_launcher() {
+    rm -f "$work/code"
+    IN_ROOT_LIMIT=$session_limit in_root sh -c 'cd /tmp/zeltor && ./zeltor >/tmp/zeltor.out 2>&1; echo $? >/tmp/code' &
+    session=$!
+}
+
+launcher_window() { xdotool search --name "^$launcher_title\$" 2>/dev/null | head -n 1; }
+has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+
+# The launcher is up and has the keyboard (openbox gives it; we ask once more).
+wait_launcher() {
+    local window
+    wait_for 60 sh -c "xdotool search --name '^$launcher_title\$' >/dev/null 2>&1" ||
+        fail "no launcher window (stdout: $(cat "$work/zeltor.out" 2>/dev/null))"
+    window=$(launcher_window)
+    sleep 1
+    wait_for 5 has_focus "$window" || xdotool windowactivate --sync "$window" >/dev/null 2>&1
+    wait_for 10 has_focus "$window" || fail "the launcher does not have the keyboard"
+}
+
+game_window() { xdotool search --name "$game_title_re" 2>/dev/null | head -n 1; }
+geometry() {  # prints "W H" of a window
+    xwininfo -id "$1" 2>/dev/null | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w, h}'
+}
+
+# Play from the launcher; waits until PCSX2's VM runs (and the ELF, for the
+# entry BIOS), its window titled as ours.
+play() {
+    local booted=${1:-is executing.}
+    rm -f "$log"
+    xdotool key Return
+    wait_for 120 log_has "$booted" || fail "PCSX2 did not boot (no '$booted')"
+    wait_for 60 sh -c "xdotool search --name '$game_title_re' >/dev/null 2>&1" ||
+        fail "no game window titled '$game_title'; windows: $(xwininfo -root -tree | grep -iE 'sles|zeltor|pcsx2' | tr -s ' ' | tr '\n' ';')"
+}
+
+# Leaves the game with Escape (ShutdownVM) and waits for the launcher.
+leave_with_escape() {
+    local runs=$1 window attempt
+    # A PCSX2 still settling under load may miss the key: pressed again.
+    for attempt in 1 2 3 4 5 6; do
+        window=$(game_window)
+        [ -n "$window" ] && xdotool windowactivate --sync "$window" >/dev/null 2>&1 && xdotool key Escape
+        wait_for 10 sh -c "[ \$(grep -cF '$back_line' '$work/zeltor/zeltor_debug.log') -ge $runs ]" && break
+    done
+    [ "$(grep -cF "$back_line" "$work/zeltor/zeltor_debug.log")" -ge "$runs" ] ||
+        fail "the launcher did not come back after Escape"
+    wait_launcher
+}
+
+quit_launcher() {
+    xdotool key Escape
+    wait_for 30 test -s "$work/code" || fail "the launcher did not end after Escape"
+    [ "$(cat "$work/code")" = 0 ] || fail "exit code $(cat "$work/code")"
+    [ "$(tail -n 1 "$work/zeltor/zeltor_debug.log" | sed 's/^\[[0-9:]*\] //')" = "$quit_line" ] ||
+        fail "last log line: $(tail -n 1 "$work/zeltor/zeltor_debug.log")"
+    wait "$session" 2>/dev/null
+    session=""
+}
+
+# ---- Proofs ------------------------------------------------------------------------
+
+declare -A words=(
+    [widescreen]="0011A40C=3C013F4D 0011A410=3421B6E0 0011940C=3C013F4D 00119410=3421B6E0"
+    [fps60]="00268658=00000001 001637AC=3C013F30"
+    [progressive]="001BEED4=24110000 001BEED8=24120050 001BEEE4=24130001"
+)
+declare -A group_name=(
+    [widescreen]="Native 16:9 Widescreen Ultra" [fps60]="Fluid 60 FPS Unlock" [progressive]="Progressive 480p Mode"
+)
+
+# expect_groups ON...: exactly these groups enabled; their words in EE memory
+# hold the patch's values, the words of the others read 0.
+expect_groups() {
+    local group on address expected addresses=() values
+    for group in widescreen fps60 progressive; do
+        on=no
+        for g in "$@"; do [ "$g" = "$group" ] && on=yes; done
+        if [ $on = yes ]; then
+            log_has "Enabled patch: ${group_name[$group]}" || fail "group ${group_name[$group]} not enabled"
+        else
+            log_has "Enabled patch: ${group_name[$group]}" && fail "group ${group_name[$group]} enabled"
+        fi
+        for pair in ${words[$group]}; do addresses+=("${pair%=*}"); done
+    done
+    values=$(python3 "$tools" pine "$work/run/pcsx2.sock" "${addresses[@]}") || fail "PINE: $values"
+    for group in widescreen fps60 progressive; do
+        on=no
+        for g in "$@"; do [ "$g" = "$group" ] && on=yes; done
+        for pair in ${words[$group]}; do
+            address=${pair%=*}
+            expected=${pair#*=}
+            [ $on = yes ] || expected=00000000
+            grep -qxF "$address=$expected" <<<"$values" ||
+                fail "word $address: $(grep "^$address=" <<<"$values"), expected $expected"
+        done
+    done
+    echo "groups enabled: ${*:-none}; words read over PINE as expected"
+}
+
+expect_loaded_game_file() {
+    log_has "Loading game settings from '/home/player/.config/PCSX2/gamesettings/SLES-80417_5D0C3A7E.ini'" ||
+        fail "PCSX2 did not load our per-game file"
+    log_has "Game CRC = 5D0C3A7E" || fail "the ELF's CRC is not 5D0C3A7E"
+}
+
+expect_fullscreen() {
+    local window size
+    window=$(game_window)
+    wait_for 10 sh -c "xwininfo -id $window | grep -q 'Width: $width' && xwininfo -id $window | grep -q 'Height: $height'"
+    size=$(geometry "$window")
+    [ "$size" = "$width $height" ] || fail "the game window is $size, not the screen's $width $height"
+    xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN || fail "not flagged full screen"
+}
+
+# The key of the per-game file PCSX2 loaded.
+game_file_value() {
+    python3 "$tools" ini-dump "$data/gamesettings/SLES-80417_5D0C3A7E.ini" | sed -n "s|^$1=||p"
+}
+
+# ---- Rounds --------------------------------------------------------------------------
+
+round_defaults() {
+    grep -qx 'EnableCheats = false' "$ini" || fail "PCSX2's defaults should have EnableCheats = false"
+    start_launcher
+    wait_launcher
+    play
+    expect_loaded_game_file
+    log_has "Loading input profile from '/home/player/.config/PCSX2/inputprofiles/ZeltorVornhal.ini'" ||
+        fail "PCSX2 did not load the ZeltorVornhal profile"
+    log_has "ControllerNotConfigured" && fail "PCSX2 says the controller is not configured"
+    # The default backend, Vulkan, is not written on a software device: PCSX2 chooses.
+    log_has "Graphics API is not set to Automatic" && fail "a renderer was written for lavapipe"
+    log_has "Not using Vulkan for software renderer." || fail "PCSX2 did not choose its renderer itself"
+    expect_groups widescreen fps60 progressive
+    log_has "cheat patches are active" || fail "cheats not active"
+    grep -qx 'EnableCheats = false' "$ini" || fail "PCSX2.ini's EnableCheats changed"
+    expect_fullscreen
+    sleep 2
+    [ -n "$(game_window)" ] || fail "the title did not hold"
+    leave_with_escape 1
+    quit_launcher
+}
+
+# The four preset cards' settings (Part of the launcher: apply_preset).
+round_preset() {
+    case $1 in
+    0) settings render_scale 6 aspect_ratio 0 texture_filtering 1 fps_patch_60 1
+       set -- widescreen fps60 progressive; aspect="16:9" ;;
+    1) settings render_scale 2 aspect_ratio 0 fps_patch_60 1
+       set -- widescreen fps60 progressive; aspect="16:9" ;;
+    2) settings render_scale 1 aspect_ratio 1 texture_filtering 0 fps_patch_60 0
+       set -- progressive; aspect="4:3" ;;
+    3) settings aspect_ratio 2
+       set -- widescreen fps60 progressive; aspect="16:9" ;;
+    esac
+    start_launcher
+    wait_launcher
+    play
+    expect_loaded_game_file
+    expect_groups "$@"
+    [ "$(game_file_value emucore/gs/aspectratio)" = "$aspect" ] ||
+        fail "AspectRatio in the loaded file: $(game_file_value emucore/gs/aspectratio)"
+    echo "AspectRatio = $aspect in the per-game file PCSX2 loaded"
+    leave_with_escape 1
+    quit_launcher
+}
+
+round_no_60fps_no_widescreen() {
+    settings fps_patch_60 0 aspect_ratio 1
+    start_launcher
+    wait_launcher
+    play
+    expect_loaded_game_file
+    expect_groups progressive
+    leave_with_escape 1
+    quit_launcher
+}
+
+round_backend_opengl() {
+    settings recomp_backend 2
+    start_launcher
+    wait_launcher
+    play
+    log_has "Graphics API is not set to Automatic" || fail "no 'Graphics API is not set to Automatic'"
+    log_has "OpenGL Graphics Driver Info:" || fail "PCSX2 did not start OpenGL"
+    log_has "GL_RENDERER: llvmpipe" || fail "no GL_RENDERER line"
+    leave_with_escape 1
+    quit_launcher
+}
+
+round_window() {
+    settings fullscreen 0
+    start_launcher
+    wait_launcher
+    play "VM subsystems initialized"
+    local window size
+    window=$(game_window)
+    sleep 1
+    size=$(geometry "$window")
+    xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN && fail "a window was asked for, full screen given"
+    [ "$size" != "$width $height" ] || fail "the window fills the screen"
+    echo "game window: $size on a ${width}x${height} screen"
+    leave_with_escape 1
+    quit_launcher
+}
+
+round_own_pad_map() {
+    python3 "$tools" ini-set "$ini" Pad1 Cross SDL-0/FaceSouth Pad1 Circle SDL-0/FaceEast Pad1 Start SDL-0/Start ||
+        fail "pad map"
+    start_launcher
+    wait_launcher
+    play
+    expect_loaded_game_file
+    log_has "Loading input profile" && fail "a profile was loaded over the player's own pad map"
+    log_has "ControllerNotConfigured" && fail "PCSX2 says the controller is not configured"
+    leave_with_escape 1
+    quit_launcher
+}
+
+# Close Game is the pause menu's last entry (up from the first); it opens a
+# list whose focused entry is Exit Without Saving.
+close_game_from_menu() {  # close_game_from_menu UP SELECT: how to press them
+    wait_for 20 log_has "(VMManager) Pausing..." || fail "the pause menu did not pause the game"
+    sleep 1
+    $1
+    sleep 0.5
+    $2
+    sleep 1
+    $2
+    wait_for 60 sh -c "grep -qF '$back_line' '$work/zeltor/zeltor_debug.log'" ||
+        fail "Close Game did not return to the launcher"
+    wait_launcher
+}
+
+round_pause_menu() {
+    start_launcher
+    wait_launcher
+    play
+    xdotool windowactivate --sync "$(game_window)" >/dev/null 2>&1
+    sleep 1
+    xdotool key F10
+    close_game_from_menu "xdotool key Up" "xdotool key Return"
+    quit_launcher
+}
+
+pad_press() {  # pad_press BUTTON...: held together, then let go (SDL_GamepadButton numbers)
+    local b
+    for b in "$@"; do echo "down $b" >>"$work/pad-commands"; done
+    sleep 0.3
+    for b in "$@"; do echo "up $b" >>"$work/pad-commands"; done
+    sleep 0.5
+}
+pad_up() { pad_press 11; }
+pad_a() { pad_press 0; }
+
+round_pad_chord() {
+    gcc -O1 -shared -fPIC -I"$root/opt/sdl3-dev/usr/include" -o "$work/pad.so" "$here/real_pcsx2_pad.c" ||
+        fail "the test pad library did not build"
+    : >"$work/pad-commands"
+    chmod 0644 "$work/pad.so" "$work/pad-commands"
+    IN_ROOT_ENV="LD_PRELOAD=/tmp/pad.so ZELTOR_PAD_COMMANDS=/tmp/pad-commands" start_launcher
+    wait_launcher
+    play
+    wait_for 20 log_has "Controller SDL-0 connected." || fail "PCSX2 did not see the test pad as SDL-0"
+    pad_press 4 6  # Back + Start
+    close_game_from_menu pad_up pad_a
+    quit_launcher
+}
+
+round_fullscreen_load() {
+    sh -c 'while :; do :; done' &
+    busy="$!"
+    sh -c 'while :; do :; done' &
+    busy="$busy $!"
+    start_launcher
+    wait_launcher
+    local i
+    for i in $(seq 10); do
+        play "VM subsystems initialized"
+        [ "$(game_file_value ui/disablewindowresize)" = false ] || fail "DisableWindowResize is not false"
+        sleep 1
+        expect_fullscreen
+        echo "Play $i: $(geometry "$(game_window)")"
+        leave_with_escape "$i"
+    done
+    quit_launcher
+}
+
+round_pcsx2_ini() {
+    python3 "$tools" ini-dump "$ini" >"$work/before.txt"
+    start_launcher
+    wait_launcher
+    play "VM subsystems initialized"
+    leave_with_escape 1
+    play "VM subsystems initialized"
+    leave_with_escape 2
+    quit_launcher
+    python3 "$tools" ini-dump "$ini" >"$work/after.txt"
+    local changed
+    changed=$(comm -23 <(sort "$work/before.txt") <(sort "$work/after.txt"))
+    [ -z "$changed" ] || fail "PCSX2.ini keys changed or gone: $(tr '\n' ' ' <<<"$changed")"
+    echo "$(wc -l <"$work/before.txt") keys held; added by PCSX2 itself: $(comm -13 <(sort "$work/before.txt") \
+        <(sort "$work/after.txt") | cut -d= -f1 | tr '\n' ' ')"
+}
+
+round_not_found() {
+    ZELTOR_HIDE=/usr/games
+    start_launcher
+    wait_launcher
+    xdotool key Return
+    local title window size
+    # SDL's box types its WM_NAME in a way xdotool's search passes over; the
+    # window tree names it (matched by its ASCII letters, whatever the locale).
+    for title in '"Zeltor: Localizar Motor Gr[^"]*fico"' '"Zeltor: Localizar Motor Gr[^"]*fico"' \
+        '"Zeltor: Vornhal [^"]* Error"'; do
+        wait_for 30 sh -c "xwininfo -root -tree | grep -qE '$title'" || fail "no box $title"
+        window=$(xwininfo -root -tree | grep -E "$title" | awk '{print $1}' | head -n 1)
+        size=$(geometry "$window")
+        [ "${size% *}" -le $width ] && [ "${size#* }" -le $height ] || fail "box '$title' is $size"
+        echo "box '$title': $size"
+        # A box that is not yet taking keys misses the first Return.
+        local attempt closed=no
+        # Pressed only while this box takes the keyboard, never into the next one.
+        for attempt in 1 2 3; do
+            xdotool windowactivate --sync "$window" >/dev/null 2>&1 && xdotool key Return
+            wait_for 15 sh -c "! xwininfo -id $window >/dev/null 2>&1" && closed=yes && break
+        done
+        [ $closed = yes ] || fail "box $title did not close"
+    done
+    wait_launcher
+    [ "$(zeltor_log_count "No se pudo iniciar el juego")" = 1 ] || fail "no log line of the failed start"
+    [ "$(zeltor_log_count "Sesion de juego finalizada correctamente.")" = 0 ] || fail "a failed start logged as success"
+    quit_launcher
+}
+
+# Not a test (scripts/bench): Play to "VM subsystems initialized" against
+# PCSX2 started directly on the same image with the same files, from the
+# Return key and from the exec; two unmeasured runs first, then alternated,
+# medians of five.
+bench_launcher_run() {
+    local runs=$1 t0 t1
+    rm -f "$log"
+    t0=$(date +%s%N)
+    xdotool key Return
+    t1=$(python3 "$tools" wait-line "$log" "VM subsystems initialized" 120) || fail "PCSX2 did not boot"
+    wait_for 30 sh -c "xdotool search --name '$game_title_re' >/dev/null 2>&1" || fail "no game window"
+    leave_with_escape "$runs"
+    echo $(((t1 - t0) / 1000000))
+}
+bench_direct_run() {
+    local t0 t1 pid
+    rm -f "$log" "$work/t0"
+    IN_ROOT_LIMIT=120 in_root sh -c 'date +%s%N >/tmp/t0; exec pcsx2-qt -nogui -batch -fullscreen -- /tmp/zeltor/Zeltor.iso' \
+        >/dev/null 2>&1 &
+    pid=$!
+    t1=$(python3 "$tools" wait-line "$log" "VM subsystems initialized" 120) || fail "PCSX2 did not boot"
+    t0=$(cat "$work/t0")
+    wait_for 30 sh -c "xdotool search --name 'SLES-80417' >/dev/null 2>&1" || fail "no game window"
+    xdotool windowactivate --sync "$(xdotool search --name 'SLES-80417' | head -n 1)" >/dev/null 2>&1
+    xdotool key Escape
+    wait "$pid"
+    sleep 1
+    echo $(((t1 - t0) / 1000000))
+}
+median() { sort -n | sed -n 3p; }
+run_bench() {
+    start_launcher
+    wait_launcher
+    local runs=0 i launcher=() direct=()
+    runs=$((runs + 1)); bench_launcher_run $runs >/dev/null
+    bench_direct_run >/dev/null
+    for i in 1 2 3 4 5; do
+        runs=$((runs + 1))
+        launcher+=("$(bench_launcher_run $runs)")
+        direct+=("$(bench_direct_run)")
+    done
+    quit_launcher
+    local l d
+    l=$(printf '%s\n' "${launcher[@]}" | median)
+    d=$(printf '%s\n' "${direct[@]}" | median)
+    echo "Play (Return) to 'VM subsystems initialized': ${launcher[*]} ms, median $l ms"
+    echo "PCSX2 started directly (exec) to the same line:  ${direct[*]} ms, median $d ms"
+    echo "ratio: $(awk "BEGIN {printf \"%.3f\", $l / $d}") (goal: at most 1.05)"
+}
+
+start_x
+# The idle BIOS boots the VM without running the game; rounds that need no
+# patch in memory use it.
+case $round in
+pcsx2_ini | window | fullscreen_load | bench) setup_pcsx2 idle ;;
+*) setup_pcsx2 entry ;;
+esac
+unpack_package
+case $round in
+defaults) round_defaults ;;
+preset_[0-3]) round_preset "${round#preset_}" ;;
+no_60fps_no_widescreen) round_no_60fps_no_widescreen ;;
+backend_opengl) round_backend_opengl ;;
+window) round_window ;;
+own_pad_map) round_own_pad_map ;;
+pause_menu) round_pause_menu ;;
+pad_chord) round_pad_chord ;;
+fullscreen_load) round_fullscreen_load ;;
+pcsx2_ini) round_pcsx2_ini ;;
+not_found) round_not_found ;;
+bench) run_bench ;;
+*) fail "unknown round $round" ;;
+esac
+echo "PASS"

@@ -1,0 +1,221 @@
+#!/usr/bin/env python3
+"""Helpers of the tests that run Debian's real PCSX2 on what the launcher writes.
+
+  bios FILE idle|entry    a 4 MiB stand-in BIOS of our own (no byte of a real one)
+  boot FOLDER             SYSTEM.CNF and the boot executable SLES_804.17 of the
+                          game's disc (entry 0x00100008, word XOR 5D0C3A7E)
+  ini-set FILE SECTION KEY VALUE ...   sets keys in an INI file (added when missing)
+  ini-dump FILE           every key as "section/key=value", sorted, as SimpleIni
+                          reads it (case-insensitive names, the last value of a key)
+  pine SOCKET ADDRESS...  reads 32-bit words of EE memory over PINE, one per line
+  wait-line FILE TEXT SECONDS   prints the clock (ns) when a line of FILE first
+                          holds TEXT; fails after SECONDS
+"""
+
+import os
+import socket
+import struct
+import sys
+import time
+
+ELF_ENTRY = 0x00100008
+GAME_CRC = 0x5D0C3A7E
+
+# ---- The stand-in BIOS -------------------------------------------------------------
+
+ZERO, T0, T1, T2, T3 = 0, 8, 9, 10, 11
+
+
+def lui(rt, imm):
+    return 0x3C000000 | rt << 16 | (imm & 0xFFFF)
+
+
+def ori(rt, rs, imm):
+    return 0x34000000 | rs << 21 | rt << 16 | (imm & 0xFFFF)
+
+
+def sw(rt, base, offset=0):
+    return 0xAC000000 | base << 21 | rt << 16 | (offset & 0xFFFF)
+
+
+def li32(reg, value):
+    return [lui(reg, value >> 16), ori(reg, reg, value & 0xFFFF)]
+
+
+def j(target):
+    return 0x08000000 | (target >> 2) & 0x3FFFFFF
+
+
+def jal(target):
+    return 0x0C000000 | (target >> 2) & 0x3FFFFFF
+
+
+NOP = 0
+SPIN = 0x1000FFFF  # b .
+
+
+def entry_code():
+    """Reaches the game's entry point through PCSX2's own fast-boot hooks: the
+    words PCSX2 looks for where EELOAD would be, written to RAM by the EE; the
+    IOP (processor id 0x1F, upper byte 0) spins."""
+    words = {
+        0x82000: j(0x82100), 0x82004: NOP,
+        0x8209C: jal(0x82100), 0x820A0: NOP,
+        0x82600: jal(0x822B8), 0x82604: NOP,
+        0x82100: j(ELF_ENTRY), 0x82104: NOP,
+        ELF_ENTRY: SPIN, ELF_ENTRY + 4: NOP,
+    }
+    code = [0x40000000 | T0 << 16 | 15 << 11, NOP,  # mfc0 t0, PRId
+            T0 << 16 | T1 << 11 | 8 << 6 | 0x02]  # srl t1, t0, 8
+    spin_branch = len(code)
+    code += [0, NOP]  # beq t1, zero, spin (filled below)
+    for address, word in words.items():
+        code += li32(T2, 0x80000000 | address) + li32(T3, word) + [sw(T3, T2)]
+    code += li32(T2, 0x80082000) + [T2 << 21 | 0x08, NOP]  # jr t2
+    spin = len(code)
+    code += [SPIN, NOP]
+    code[spin_branch] = 0x10000000 | T1 << 21 | ZERO << 16 | (spin - spin_branch - 1) & 0xFFFF
+    return code
+
+
+def bios(path, form):
+    rom = bytearray(4 * 1024 * 1024)
+    code = [SPIN, NOP] if form == "idle" else entry_code()
+    assert len(code) * 4 <= 0x400
+    struct.pack_into("<%dI" % len(code), rom, 0, *code)
+    # ROMDIR at 0x400: RESET (the code), ROMDIR itself, EXTINFO, ROMVER, end.
+    records = [(b"RESET", 0, 0x400), (b"ROMDIR", 0, 0x50), (b"EXTINFO", 0, 0x20), (b"ROMVER", 0, 0x10)]
+    for i, (name, ext, size) in enumerate(records):
+        struct.pack_into("<10sHI", rom, 0x400 + 16 * i, name, ext, size)
+    rom[0x460:0x468] = b"STAND-IN"  # EXTINFO: its serial 0x10 into the entry
+    rom[0x470:0x480] = b"0220EC20260101\n\0"  # v02.20, Europe, console, 2026-01-01
+    with open(path, "wb") as f:
+        f.write(rom)
+
+
+# ---- The game's boot files -----------------------------------------------------------
+
+def boot(folder):
+    elf = bytearray(4096)
+    elf[0:4] = b"\x7fELF"
+    elf[4:7] = bytes([1, 1, 1])  # 32-bit, little-endian, version 1
+    struct.pack_into("<HHIIIIIHHHHHH", elf, 16, 2, 8, 1, ELF_ENTRY, 52, 0, 0, 52, 32, 1, 40, 0, 0)
+    # One loadable segment: the whole file at 0x00100000. Should PCSX2 ever copy
+    # it, the entry point (the padding of e_ident) spins too.
+    struct.pack_into("<8I", elf, 52, 1, 0, 0x00100000, 0x00100000, len(elf), len(elf), 7, 16)
+    struct.pack_into("<II", elf, ELF_ENTRY - 0x00100000, SPIN, NOP)
+    for i in range(96, len(elf) - 4):
+        elf[i] = (i * 131 + 7) & 0xFF
+    xor = 0
+    for (word,) in struct.iter_unpack("<I", bytes(elf)):
+        xor ^= word
+    struct.pack_into("<I", elf, len(elf) - 4, xor ^ GAME_CRC)
+    with open(os.path.join(folder, "SLES_804.17"), "wb") as f:
+        f.write(elf)
+    with open(os.path.join(folder, "SYSTEM.CNF"), "wb") as f:
+        f.write(b"BOOT2 = cdrom0:\\SLES_804.17;1\r\nVER = 1.00\r\nVMODE = PAL\r\n")
+
+
+# ---- INI files as PCSX2 reads them ---------------------------------------------------
+
+def ini_set(path, pairs):
+    with open(path, encoding="utf-8") as f:
+        lines = f.read().splitlines()
+    for section, key, value in pairs:
+        start = None
+        for i, line in enumerate(lines):
+            if line.strip().lower() == "[%s]" % section.lower():
+                start = i
+                break
+        if start is None:
+            lines += ["", "[%s]" % section, "%s = %s" % (key, value)]
+            continue
+        end = start + 1
+        while end < len(lines) and not lines[end].strip().startswith("["):
+            end += 1
+        for i in range(start + 1, end):
+            if lines[i].split("=", 1)[0].strip().lower() == key.lower() and "=" in lines[i]:
+                lines[i] = "%s = %s" % (key, value)
+                break
+        else:
+            lines.insert(end, "%s = %s" % (key, value))
+    with open(path, "w", encoding="utf-8") as f:
+        f.write("\n".join(lines) + "\n")
+
+
+def ini_dump(path):
+    values = {}
+    section = ""
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for line in f.read().splitlines():
+            text = line.strip()
+            if not text or text[0] in ";#":
+                continue
+            if text.startswith("[") and "]" in text:
+                section = text[1:text.index("]")].strip().lower()
+            elif "=" in text:
+                key, value = text.split("=", 1)
+                values["%s/%s" % (section, key.strip().lower())] = value.strip()
+    for name in sorted(values):
+        print("%s=%s" % (name, values[name]))
+
+
+# ---- PINE ------------------------------------------------------------------------------
+
+MSG_READ32 = 2
+
+
+def pine(path, addresses):
+    s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+    s.settimeout(5)
+    s.connect(path)
+    for address in addresses:
+        s.sendall(struct.pack("<IBI", 9, MSG_READ32, address))
+        reply = b""
+        while len(reply) < 4 or len(reply) < struct.unpack_from("<I", reply)[0]:
+            chunk = s.recv(64)
+            if not chunk:
+                raise SystemExit("PINE closed the connection")
+            reply += chunk
+        size, result = struct.unpack_from("<IB", reply)
+        if result != 0 or size < 9:
+            raise SystemExit("PINE refused reading %08X" % address)
+        print("%08X=%08X" % (address, struct.unpack_from("<I", reply, 5)[0]))
+    s.close()
+
+
+def wait_line(path, text, seconds):
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        try:
+            with open(path, "rb") as f:
+                if text.encode() in f.read():
+                    print(time.time_ns())
+                    return
+        except OSError:
+            pass
+        time.sleep(0.005)
+    raise SystemExit("no '%s' in %s" % (text, path))
+
+
+def main(argv):
+    command = argv[1]
+    if command == "bios":
+        bios(argv[2], argv[3])
+    elif command == "boot":
+        boot(argv[2])
+    elif command == "ini-set":
+        rest = argv[3:]
+        ini_set(argv[2], [tuple(rest[i:i + 3]) for i in range(0, len(rest), 3)])
+    elif command == "ini-dump":
+        ini_dump(argv[2])
+    elif command == "wait-line":
+        wait_line(argv[2], argv[3], float(argv[4]))
+    elif command == "pine":
+        pine(argv[2], [int(a, 16) for a in argv[3:]])
+    else:
+        raise SystemExit("unknown command " + command)
+
+
+if __name__ == "__main__":
+    main(sys.argv)
