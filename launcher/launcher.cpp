@@ -5,18 +5,17 @@
 
 #include <SDL.h>
 #include <SDL_opengl.h>
+#include <imgui_internal.h>
 
 #include <chrono>
 #include <cstring>
 #include <thread>
 
-#include "host/host.h"
-#include "common/text.h"
-#include "launcher/imgui_backends.h"
-
-#include <imgui_internal.h>
-#include "launcher/launcher_state.h"
 #include "common/log.h"
+#include "common/text.h"
+#include "host/host.h"
+#include "launcher/imgui_backends.h"
+#include "launcher/launcher_state.h"
 #include "runner/graphics_look.h"
 #include "runner/renderer_check.h"
 #include "settings/settings.h"
