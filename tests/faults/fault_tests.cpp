@@ -266,7 +266,9 @@ TEST_P(fault_size_limit, AGameStartKeepsEveryFileWholeOrRewritesItInFull) {
     Outcome o = run();
     // After the game the launcher cannot open without a display: code 1.
     EXPECT_TRUE(ended_cleanly(o, {1}));
-    if (GetParam().rewritten) EXPECT_TRUE(emulator_started());
+    if (GetParam().rewritten) {
+        EXPECT_TRUE(emulator_started());
+    }
     EXPECT_EQ(read_file(ini()), original_ini());
     EXPECT_FALSE(fs::exists(ini() + ".zeltor-new"));
     for (size_t i = 0; i < complete.size(); ++i) {
