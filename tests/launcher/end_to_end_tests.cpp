@@ -451,10 +451,11 @@ void answer_box_on_screen(XSession& x, const std::string& title, int width, int 
     EXPECT_GE(g.y, 0) << title;
     EXPECT_LE(g.x + g.width, width) << title << ": " << g.width << " px wide";
     EXPECT_LE(g.y + g.height, height) << title << ": " << g.height << " px high";
+    x.watch(box);
     x.xdotool({"windowactivate", "--sync", std::to_string(box)});
     ASSERT_TRUE(wait_until([&] { return x.has_focus(box); }, kLong));
     ASSERT_TRUE(x.xdotool({"key", "Return"}));
-    ASSERT_TRUE(wait_until([&] { return x.window_gone(title); }, kLong)) << title;
+    ASSERT_TRUE(wait_until([&] { return x.destroyed(box); }, kLong)) << title;
 }
 
 // A player without PCSX2 and without zenity or kdialog, on a 1280x800 screen:

@@ -10,6 +10,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -186,6 +187,20 @@ Window XSession::find_window(const std::string& title) {
     for (Window w : client_list(connection_))
         if (window_title(connection_, w) == title) return w;
     return 0;
+}
+
+void XSession::watch(Window window) {
+    XSelectInput(connection_, window, StructureNotifyMask);
+    XSync(connection_, False);
+}
+
+bool XSession::destroyed(Window window) {
+    while (XPending(connection_) > 0) {
+        XEvent event;
+        XNextEvent(connection_, &event);
+        if (event.type == DestroyNotify) destroyed_.push_back(event.xdestroywindow.window);
+    }
+    return std::find(destroyed_.begin(), destroyed_.end(), window) != destroyed_.end();
 }
 
 bool XSession::wait_for_window(const std::string& title, Window* window, int timeout_ms) {

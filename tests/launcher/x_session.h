@@ -44,6 +44,11 @@ public:
     Window find_window(const std::string& title);
     bool wait_for_window(const std::string& title, Window* window, int timeout_ms);
     bool window_gone(const std::string& title) { return find_window(title) == 0; }
+    // Whether this very window was destroyed, from its DestroyNotify (watch
+    // first): the next box may bear the same title, and the X server hands a
+    // new client the id range of one that left, so neither tells them apart.
+    void watch(Window window);
+    bool destroyed(Window window);
     WindowBox geometry(Window window);
     bool fullscreen(Window window);
     bool has_focus(Window window);
@@ -56,6 +61,7 @@ private:
     XServer server_;
     Display* connection_ = nullptr;
     std::string display_name_;
+    std::vector<Window> destroyed_;
 };
 
 // A program started with extra environment variables, output to files.
