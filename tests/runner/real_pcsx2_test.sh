@@ -474,29 +474,43 @@ round_pcsx2_ini() {
         <(sort "$work/after.txt") | cut -d= -f1 | tr '\n' ' ')"
 }
 
+# The first window whose name matches an extended regular expression, from
+# the window tree (SDL's box types its WM_NAME in a way xdotool's search
+# passes over); into $work/box. The tree is read again when a window vanished
+# while xwininfo walked it.
+tree_window() {
+    xwininfo -root -tree 2>/dev/null | grep -E "$1" | awk '{print $1}' | head -n 1 >"$work/box"
+    [ -s "$work/box" ]
+}
+
 round_not_found() {
     ZELTOR_HIDE=/usr/games
     start_launcher
     wait_launcher
     xdotool key Return
-    local title window size
-    # SDL's box types its WM_NAME in a way xdotool's search passes over; the
-    # window tree names it (matched by its ASCII letters, whatever the locale).
+    local title window size attempt
+    # Matched by their ASCII letters, whatever the locale. The first two boxes
+    # share a title.
     for title in '"Zeltor: Localizar Motor Gr[^"]*fico"' '"Zeltor: Localizar Motor Gr[^"]*fico"' \
         '"Zeltor: Vornhal [^"]* Error"'; do
-        wait_for 30 sh -c "xwininfo -root -tree | grep -qE '$title'" || fail "no box $title"
-        window=$(xwininfo -root -tree | grep -E "$title" | awk '{print $1}' | head -n 1)
+        wait_for 30 tree_window "$title" || fail "no box $title"
+        window=$(cat "$work/box")
         size=$(geometry "$window")
         [ "${size% *}" -le $width ] && [ "${size#* }" -le $height ] || fail "box '$title' is $size"
         echo "box '$title': $size"
-        # A box that is not yet taking keys misses the first Return.
-        local attempt closed=no
-        # Pressed only while this box takes the keyboard, never into the next one.
+        # Each box is an X client of its own, and the server gives the next
+        # box the id the last one freed: only its destruction, followed from
+        # before the key, says this box closed.
+        python3 "$tools" watch-gone "$window" 60 >"$work/watch" 2>&1 &
+        wait_for 10 grep -qx watching "$work/watch" || fail "box $title cannot be followed: $(cat "$work/watch")"
+        # A box that is not yet taking keys misses the first Return; pressed
+        # again only while this box is still there, never into the next one.
         for attempt in 1 2 3; do
+            grep -qx gone "$work/watch" && break
             xdotool windowactivate --sync "$window" >/dev/null 2>&1 && xdotool key Return
-            wait_for 15 sh -c "! xwininfo -id $window >/dev/null 2>&1" && closed=yes && break
+            wait_for 15 grep -qx gone "$work/watch" && break
         done
-        [ $closed = yes ] || fail "box $title did not close"
+        grep -qx gone "$work/watch" || fail "box $title did not close"
     done
     wait_launcher
     [ "$(zeltor_log_count "No se pudo iniciar el juego")" = 1 ] || fail "no log line of the failed start"

@@ -10,7 +10,13 @@
   pine SOCKET ADDRESS...  reads 32-bit words of EE memory over PINE, one per line
   wait-line FILE TEXT SECONDS   prints the clock (ns) when a line of FILE first
                           holds TEXT; fails after SECONDS
+  watch-gone WINDOW SECONDS   prints "watching" once it follows the X window,
+                          then "gone" when that window is destroyed; fails
+                          after SECONDS
 """
+
+import ctypes
+import select
 
 import os
 import socket
@@ -198,6 +204,49 @@ def wait_line(path, text, seconds):
     raise SystemExit("no '%s' in %s" % (text, path))
 
 
+# ---- X windows ---------------------------------------------------------------------
+
+DESTROY_NOTIFY = 17
+STRUCTURE_NOTIFY_MASK = 1 << 17
+
+
+def watch_gone(window, seconds):
+    """Waits for this very window to be destroyed. The X server hands a freed
+    window id to the next client that connects, and SDL opens a connection of
+    its own for each message box: the next box often has the same id, so a
+    window that is "still there" by its id proves nothing. Events selected on
+    a window end with it."""
+    x = ctypes.CDLL("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    for name in ("XSync", "XPending", "XNextEvent", "XConnectionNumber", "XSelectInput", "XGetWindowAttributes"):
+        getattr(x, name).argtypes = None
+    handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+    ignore = handler_type(lambda display, error: 0)  # a window already gone
+    x.XSetErrorHandler(ignore)
+    display = x.XOpenDisplay(None)
+    if not display:
+        raise SystemExit("no X display")
+    display = ctypes.c_void_p(display)
+    x.XSelectInput(display, ctypes.c_ulong(window), ctypes.c_long(STRUCTURE_NOTIFY_MASK))
+    attributes = ctypes.create_string_buffer(256)
+    alive = x.XGetWindowAttributes(display, ctypes.c_ulong(window), attributes)
+    x.XSync(display, 0)
+    if not alive:
+        raise SystemExit("window 0x%x is not there" % window)
+    print("watching", flush=True)
+    event = ctypes.create_string_buffer(256)
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        while x.XPending(display):
+            x.XNextEvent(display, event)
+            if struct.unpack_from("<i", event.raw)[0] == DESTROY_NOTIFY:
+                print("gone", flush=True)
+                return
+        select.select([x.XConnectionNumber(display)], [], [], 0.5)
+    raise SystemExit("window 0x%x still there after %s s" % (window, seconds))
+
+
 def main(argv):
     command = argv[1]
     if command == "bios":
@@ -211,6 +260,8 @@ def main(argv):
         ini_dump(argv[2])
     elif command == "wait-line":
         wait_line(argv[2], argv[3], float(argv[4]))
+    elif command == "watch-gone":
+        watch_gone(int(argv[2], 0), float(argv[3]))
     elif command == "pine":
         pine(argv[2], [int(a, 16) for a in argv[3:]])
     else:
