@@ -41,6 +41,10 @@ round=$1
 tarball=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 tools="$here/real_pcsx2_tools.py"
+# Debian's own Python: a python3 earlier on PATH may be a version manager's
+# shell shim, which costs seconds a call on a loaded machine.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
 source "$here/../support/wine_window.sh"
 launcher_title="Zeltor: Vornhal - PS2 Native PC Recomp Launcher"
 game_title="Zeltor: Vornhal (PC Standalone Edition)"
@@ -140,8 +144,8 @@ setup_pcsx2() {
     in_root pcsx2-qt -testconfig >"$work/testconfig.out" 2>&1 || fail "pcsx2-qt -testconfig: $(tail -n 3 "$work/testconfig.out")"
     [ -s "$ini" ] || fail "pcsx2-qt -testconfig wrote no PCSX2.ini"
     mkdir -p "$data/bios"
-    python3 "$tools" bios "$data/bios/standin.bin" "$bios_form" || fail "stand-in BIOS"
-    python3 "$tools" ini-set "$ini" UI SetupWizardIncomplete false Filenames BIOS standin.bin \
+    $python "$tools" bios "$data/bios/standin.bin" "$bios_form" || fail "stand-in BIOS"
+    $python "$tools" ini-set "$ini" UI SetupWizardIncomplete false Filenames BIOS standin.bin \
         SPU2/Output Backend Null Logging EnableVerbose true EmuCore EnablePINE true || fail "set-up answers"
     chown -R 1000:1000 "$work/home"
 }
@@ -149,7 +153,7 @@ setup_pcsx2() {
 unpack_package() {
     tar xzf "$tarball" -C "$work" || fail "unpack $tarball"
     mkdir "$work/disc"
-    python3 "$tools" boot "$work/disc" || fail "boot files"
+    $python "$tools" boot "$work/disc" || fail "boot files"
     genisoimage -quiet -o "$work/zeltor/Zeltor.iso" -V ZELTOR -iso-level 2 "$work/disc" || fail "genisoimage"
     chown -R 1000:1000 "$work/zeltor"
     chmod 1777 "$work"
@@ -253,7 +257,7 @@ expect_groups() {
         fi
         for pair in ${words[$group]}; do addresses+=("${pair%=*}"); done
     done
-    values=$(python3 "$tools" pine "$work/run/pcsx2.sock" "${addresses[@]}") || fail "PINE: $values"
+    values=$($python "$tools" pine "$work/run/pcsx2.sock" "${addresses[@]}") || fail "PINE: $values"
     for group in widescreen fps60 progressive; do
         on=no
         for g in "$@"; do [ "$g" = "$group" ] && on=yes; done
@@ -285,7 +289,7 @@ expect_fullscreen() {
 
 # The key of the per-game file PCSX2 loaded.
 game_file_value() {
-    python3 "$tools" ini-dump "$data/gamesettings/SLES-80417_5D0C3A7E.ini" | sed -n "s|^$1=||p"
+    $python "$tools" ini-dump "$data/gamesettings/SLES-80417_5D0C3A7E.ini" | sed -n "s|^$1=||p"
 }
 
 # ---- Rounds --------------------------------------------------------------------------
@@ -376,7 +380,7 @@ round_window() {
 }
 
 round_own_pad_map() {
-    python3 "$tools" ini-set "$ini" Pad1 Cross SDL-0/FaceSouth Pad1 Circle SDL-0/FaceEast Pad1 Start SDL-0/Start ||
+    $python "$tools" ini-set "$ini" Pad1 Cross SDL-0/FaceSouth Pad1 Circle SDL-0/FaceEast Pad1 Start SDL-0/Start ||
         fail "pad map"
     start_launcher
     wait_launcher
@@ -458,7 +462,7 @@ round_fullscreen_load() {
 }
 
 round_pcsx2_ini() {
-    python3 "$tools" ini-dump "$ini" >"$work/before.txt"
+    $python "$tools" ini-dump "$ini" >"$work/before.txt"
     start_launcher
     wait_launcher
     play "VM subsystems initialized"
@@ -466,7 +470,7 @@ round_pcsx2_ini() {
     play "VM subsystems initialized"
     leave_with_escape 2
     quit_launcher
-    python3 "$tools" ini-dump "$ini" >"$work/after.txt"
+    $python "$tools" ini-dump "$ini" >"$work/after.txt"
     local changed
     changed=$(comm -23 <(sort "$work/before.txt") <(sort "$work/after.txt"))
     [ -z "$changed" ] || fail "PCSX2.ini keys changed or gone: $(tr '\n' ' ' <<<"$changed")"
@@ -501,7 +505,7 @@ round_not_found() {
         # Each box is an X client of its own, and the server gives the next
         # box the id the last one freed: only its destruction, followed from
         # before the key, says this box closed.
-        python3 "$tools" watch-gone "$window" 60 >"$work/watch" 2>&1 &
+        $python "$tools" watch-gone "$window" 60 >"$work/watch" 2>&1 &
         wait_for 10 grep -qx watching "$work/watch" || fail "box $title cannot be followed: $(cat "$work/watch")"
         # A box that is not yet taking keys misses the first Return; pressed
         # again only while this box is still there, never into the next one.
@@ -527,7 +531,7 @@ bench_launcher_run() {
     rm -f "$log"
     t0=$(date +%s%N)
     xdotool key Return
-    t1=$(python3 "$tools" wait-line "$log" "VM subsystems initialized" 120) || fail "PCSX2 did not boot"
+    t1=$($python "$tools" wait-line "$log" "VM subsystems initialized" 120) || fail "PCSX2 did not boot"
     wait_for 30 sh -c "xdotool search --name '$game_title_re' >/dev/null 2>&1" || fail "no game window"
     leave_with_escape "$runs"
     echo $(((t1 - t0) / 1000000))
@@ -538,7 +542,7 @@ bench_direct_run() {
     IN_ROOT_LIMIT=120 in_root sh -c 'date +%s%N >/tmp/t0; exec pcsx2-qt -nogui -batch -fullscreen -- /tmp/zeltor/Zeltor.iso' \
         >/dev/null 2>&1 &
     pid=$!
-    t1=$(python3 "$tools" wait-line "$log" "VM subsystems initialized" 120) || fail "PCSX2 did not boot"
+    t1=$($python "$tools" wait-line "$log" "VM subsystems initialized" 120) || fail "PCSX2 did not boot"
     t0=$(cat "$work/t0")
     wait_for 30 sh -c "xdotool search --name 'SLES-80417' >/dev/null 2>&1" || fail "no game window"
     xdotool windowactivate --sync "$(xdotool search --name 'SLES-80417' | head -n 1)" >/dev/null 2>&1
