@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The players' Linux package against Debian's real PCSX2 (2.8.2, in the sid
-# root of scripts/pcsx2_root.sh), one round per run, each changing one thing
-# from the defaults and proven from PCSX2's own log (logs/emulog.txt, verbose),
-# its memory over PINE, or the X server:
+# root of scripts/pcsx2_root.sh), one round per run. A round runs one or more
+# sessions on its own X server; each session starts from the player's PCSX2
+# folder and the unpacked package as they are before any Play, changes one
+# thing from the defaults, and is proven from PCSX2's own log
+# (logs/emulog.txt, verbose), its memory over PINE, or the X server:
 #   defaults        per-game file and ZeltorVornhal profile loaded, CRC 5D0C3A7E,
 #                   PCSX2's own renderer choice (no Vulkan on a software device),
 #                   the three groups enabled and their words in memory, cheats
@@ -10,14 +12,17 @@
 #                   ControllerNotConfigured, the title held, the game at the
 #                   screen's size, Escape back to the launcher, which has the
 #                   keyboard again
-#   preset_N        the groups and the AspectRatio each preset card chooses;
-#                   the words of groups turned off read 0
-#   no_60fps_no_widescreen   those groups not enabled, their words 0
-#   backend_opengl  PCSX2's OpenGL lines and its "Graphics API is not set to
-#                   Automatic" line
+#   presets         the second to fourth preset cards (the first is the
+#                   defaults), then 60 FPS and widescreen off: the groups and
+#                   the AspectRatio each chooses; the words of groups turned
+#                   off read 0
+#   backends        Direct3D 12 (Linux has none: no renderer written, PCSX2
+#                   chooses, the launcher's log says why) and OpenGL (PCSX2's
+#                   OpenGL lines and its "Graphics API is not set to Automatic")
 #   window          a window smaller than the screen, not full screen
-#   own_pad_map     a player whose PCSX2.ini maps a pad: no profile loaded,
-#                   no ControllerNotConfigured
+#   controls        PlayStation, Xbox and keyboard: the profile loaded, its
+#                   pad bindings; and a player whose PCSX2.ini maps a pad: no
+#                   profile loaded; never ControllerNotConfigured
 #   pause_menu      F10 opens PCSX2's pause menu, whose Close Game (then Exit
 #                   Without Saving) returns to the launcher
 #   pad_chord       the same with a pad PCSX2 sees (SDL's virtual gamepad,
@@ -32,8 +37,10 @@
 # PCSX2's folder is what a player has after its first-run set-up: its own full
 # defaults (pcsx2-qt -testconfig), the set-up answers and a stand-in BIOS; the
 # test adds the Null sound back end (no sound server here), verbose logging and
-# PINE. Everything runs as uid 1000 with Debian's user PATH, under openbox on
-# a private Xvfb (1280x800) with -noreset, each session under a hard time limit.
+# PINE. It is made once per package (beside it, real-pcsx2-seed/, or
+# $ZELTOR_REAL_PCSX2_SEED) and copied for each session. Everything runs as
+# uid 1000 with Debian's user PATH, under openbox on a private Xvfb (1280x800)
+# with -noreset, each launcher session under a hard time limit.
 # Usage: real_pcsx2_test.sh ROUND TARBALL   (as root; ZELTOR_SID_PCSX2_ROOT or
 # the root of this checkout's recipe)
 set -u
@@ -53,11 +60,21 @@ back_line="Regresando a la pantalla principal desde el juego..."
 quit_line="Lanzador cerrado por el usuario (Salir)."
 width=1280 height=800
 session_limit=${ZELTOR_REAL_PCSX2_LIMIT:-240}
+seed=${ZELTOR_REAL_PCSX2_SEED:-$(dirname "$tarball")/real-pcsx2-seed}
 
 work=$(mktemp -d)
-session=""
+session="" session_name=""
+# The session's shell runs timeout, which ends unshare, whose namespace ends
+# with it: a KILL of the shell alone would leave the launcher and PCSX2 running.
+end_session() {
+    [ -n "$session" ] || return 0
+    pkill -TERM -P "$session" 2>/dev/null
+    kill -KILL "$session" 2>/dev/null
+    wait "$session" 2>/dev/null
+    session=""
+}
 cleanup() {
-    [ -n "$session" ] && kill -KILL "$session" 2>/dev/null
+    end_session
     for pid in ${busy:-}; do kill "$pid" 2>/dev/null; done
     [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
     [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
@@ -65,7 +82,11 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() {
-    echo "FAIL: $*"
+    echo "FAIL${session_name:+ ($session_name)}: $*"
+    if [ -n "$session" ] && ! kill -0 "$session" 2>/dev/null; then
+        echo "The launcher's session had ended: $([ -s "$work/code" ] && echo "exit code $(cat "$work/code")" ||
+            echo "killed at its time limit of $session_limit s")"
+    fi
     [ -f "$log" ] && { echo "--- emulog (last lines)"; grep -v 'Program binary\|^\[ *[0-9.]*\] *$' "$log" | tail -n 25; }
     [ -f "$work/zeltor/zeltor_debug.log" ] && { echo "--- zeltor_debug.log"; tail -n 15 "$work/zeltor/zeltor_debug.log"; }
     [ -s "$work/zeltor.out" ] && { echo "--- the launcher's output"; tail -n 15 "$work/zeltor.out"; }
@@ -135,16 +156,15 @@ start_x() {
     wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
 }
 
-# PCSX2's own defaults, then what its first-run set-up writes, and the BIOS.
+# PCSX2's own defaults, then what its first-run set-up writes; the stand-in
+# BIOS in its two forms beside them. Into $work/home, for the seed.
 setup_pcsx2() {
-    local bios_form=${1:-entry}
     mkdir -p "$work/home/.config" "$work/run" "$work/empty" "$work/.X11-unix"
     chown -R 1000:1000 "$work/home" "$work/run"
     chmod 0700 "$work/run"
     in_root pcsx2-qt -testconfig >"$work/testconfig.out" 2>&1 || fail "pcsx2-qt -testconfig: $(tail -n 3 "$work/testconfig.out")"
     [ -s "$ini" ] || fail "pcsx2-qt -testconfig wrote no PCSX2.ini"
     mkdir -p "$data/bios"
-    $python "$tools" bios "$data/bios/standin.bin" "$bios_form" || fail "stand-in BIOS"
     $python "$tools" ini-set "$ini" UI SetupWizardIncomplete false Filenames BIOS standin.bin \
         SPU2/Output Backend Null Logging EnableVerbose true EmuCore EnablePINE true || fail "set-up answers"
     chown -R 1000:1000 "$work/home"
@@ -156,7 +176,44 @@ unpack_package() {
     $python "$tools" boot "$work/disc" || fail "boot files"
     genisoimage -quiet -o "$work/zeltor/Zeltor.iso" -V ZELTOR -iso-level 2 "$work/disc" || fail "genisoimage"
     chown -R 1000:1000 "$work/zeltor"
+}
+
+# The player's PCSX2 folder (with each BIOS form) and the unpacked package
+# with its disc, made once for this package, this root and these scripts.
+make_seed() {
+    local key form
+    key=$(cat "$tarball" "$tools" "$0" | sha1sum | cut -c1-16)-$(basename "$root")
+    exec 9>"$seed.lock"
+    flock 9
+    if [ "$(cat "$seed/key" 2>/dev/null)" != "$key" ]; then
+        rm -rf "$seed" "$seed.tmp"
+        mkdir -p "$seed.tmp"
+        chmod 1777 "$work"
+        setup_pcsx2
+        for form in entry idle; do
+            cp -a "$data" "$seed.tmp/pcsx2-$form" &&
+                $python "$tools" bios "$seed.tmp/pcsx2-$form/bios/standin.bin" "$form" || fail "stand-in BIOS"
+        done
+        unpack_package
+        mv "$work/zeltor" "$seed.tmp/zeltor" && echo "$key" >"$seed.tmp/key" && mv "$seed.tmp" "$seed" ||
+            fail "seed in $seed"
+        rm -rf "$work/home" "$work/disc"
+    fi
+    exec 9>&-
+}
+
+# A session's start: the player's PCSX2 folder with this BIOS form (entry or
+# idle) and the package as unpacked, nothing of an earlier session left.
+new_session() {
+    session_name=$1
+    local form=$2
+    rm -rf "$work/home" "$work/run" "$work/zeltor" "$work/code" "$work/zeltor.out" "$work/pad-commands"
+    mkdir -p "$work/home/.config" "$work/run" "$work/empty" "$work/.X11-unix"
+    cp -a "$seed/pcsx2-$form" "$data" && cp -a "$seed/zeltor" "$work/zeltor" || fail "copy of $seed"
+    chown -R 1000:1000 "$work/home" "$work/run"
+    chmod 0700 "$work/run"
     chmod 1777 "$work"
+    echo "-- $session_name"
 }
 
 settings() {  # settings KEY VALUE...: the launcher's settings.toml, defaults but these
@@ -205,7 +262,7 @@ play() {
     xdotool key Return
     wait_for 120 log_has "$booted" || fail "PCSX2 did not boot (no '$booted')"
     wait_for 60 sh -c "xdotool search --name '$game_title_re' >/dev/null 2>&1" ||
-        fail "no game window titled '$game_title'; windows: $(xwininfo -root -tree | grep -iE 'sles|zeltor|pcsx2' | tr -s ' ' | tr '\n' ';')"
+        fail "no game window titled '$game_title'; windows: $(windows_report)"
 }
 
 # Leaves the game with Escape (ShutdownVM) and waits for the launcher.
@@ -230,6 +287,15 @@ quit_launcher() {
         fail "last log line: $(tail -n 1 "$work/zeltor/zeltor_debug.log")"
     wait "$session" 2>/dev/null
     session=""
+}
+
+# Every client window the window manager lists: id, pid, map state and names.
+windows_report() {
+    local w
+    for w in $(xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -o '0x[0-9a-f]*'); do
+        echo "$w $(xwininfo -id "$w" 2>/dev/null | sed -n 's/^  Map State: //p')" \
+            "$(xprop -id "$w" _NET_WM_PID WM_NAME _NET_WM_NAME 2>/dev/null | tr '\n' ' ')"
+    done
 }
 
 # ---- Proofs ------------------------------------------------------------------------
@@ -272,9 +338,13 @@ expect_groups() {
     echo "groups enabled: ${*:-none}; words read over PINE as expected"
 }
 
-expect_loaded_game_file() {
+expect_game_file() {
     log_has "Loading game settings from '/home/player/.config/PCSX2/gamesettings/SLES-80417_5D0C3A7E.ini'" ||
         fail "PCSX2 did not load our per-game file"
+}
+# With the entry BIOS: the ELF ran, with its CRC.
+expect_loaded_game_file() {
+    expect_game_file
     log_has "Game CRC = 5D0C3A7E" || fail "the ELF's CRC is not 5D0C3A7E"
 }
 
@@ -294,15 +364,24 @@ game_file_value() {
 
 # ---- Rounds --------------------------------------------------------------------------
 
+expect_profile_loaded() {
+    log_has "Loading input profile from '/home/player/.config/PCSX2/inputprofiles/ZeltorVornhal.ini'" ||
+        fail "PCSX2 did not load the ZeltorVornhal profile"
+}
+expect_controller_configured() {
+    log_has "ControllerNotConfigured" && fail "PCSX2 says the controller is not configured"
+    return 0
+}
+
 round_defaults() {
+    new_session defaults entry
     grep -qx 'EnableCheats = false' "$ini" || fail "PCSX2's defaults should have EnableCheats = false"
     start_launcher
     wait_launcher
     play
     expect_loaded_game_file
-    log_has "Loading input profile from '/home/player/.config/PCSX2/inputprofiles/ZeltorVornhal.ini'" ||
-        fail "PCSX2 did not load the ZeltorVornhal profile"
-    log_has "ControllerNotConfigured" && fail "PCSX2 says the controller is not configured"
+    expect_profile_loaded
+    expect_controller_configured
     # The default backend, Vulkan, is not written on a software device: PCSX2 chooses.
     log_has "Graphics API is not set to Automatic" && fail "a renderer was written for lavapipe"
     log_has "Not using Vulkan for software renderer." || fail "PCSX2 did not choose its renderer itself"
@@ -316,58 +395,68 @@ round_defaults() {
     quit_launcher
 }
 
-# The four preset cards' settings (Part of the launcher: apply_preset).
-round_preset() {
-    case $1 in
-    0) settings render_scale 6 aspect_ratio 0 texture_filtering 1 fps_patch_60 1
-       set -- widescreen fps60 progressive; aspect="16:9" ;;
-    1) settings render_scale 2 aspect_ratio 0 fps_patch_60 1
-       set -- widescreen fps60 progressive; aspect="16:9" ;;
-    2) settings render_scale 1 aspect_ratio 1 texture_filtering 0 fps_patch_60 0
-       set -- progressive; aspect="4:3" ;;
-    3) settings aspect_ratio 2
-       set -- widescreen fps60 progressive; aspect="16:9" ;;
-    esac
+# One Play with these settings; its proofs follow, then leave_and_quit.
+play_with() {  # play_with NAME BIOS_FORM BOOTED_LINE [KEY VALUE]...
+    new_session "$1" "$2"
+    local booted=$3
+    shift 3
+    settings "$@"
     start_launcher
     wait_launcher
-    play
-    expect_loaded_game_file
-    expect_groups "$@"
-    [ "$(game_file_value emucore/gs/aspectratio)" = "$aspect" ] ||
-        fail "AspectRatio in the loaded file: $(game_file_value emucore/gs/aspectratio)"
-    echo "AspectRatio = $aspect in the per-game file PCSX2 loaded"
+    play "$booted"
+}
+leave_and_quit() {
     leave_with_escape 1
     quit_launcher
 }
 
-round_no_60fps_no_widescreen() {
-    settings fps_patch_60 0 aspect_ratio 1
-    start_launcher
-    wait_launcher
-    play
-    expect_loaded_game_file
-    expect_groups progressive
-    leave_with_escape 1
-    quit_launcher
+# The preset cards' settings (the launcher's apply_preset; the first card's
+# are the defaults), then both patch switches off.
+round_presets() {
+    local card aspect
+    for card in 1 2 3 off; do
+        case $card in
+        1) play_with preset_1 entry "is executing." render_scale 2 aspect_ratio 0 fps_patch_60 1
+           set -- widescreen fps60 progressive; aspect="16:9" ;;
+        2) play_with preset_2 entry "is executing." render_scale 1 aspect_ratio 1 texture_filtering 0 fps_patch_60 0
+           set -- progressive; aspect="4:3" ;;
+        3) play_with preset_3 entry "is executing." aspect_ratio 2
+           set -- widescreen fps60 progressive; aspect="16:9" ;;
+        off) play_with no_60fps_no_widescreen entry "is executing." fps_patch_60 0 aspect_ratio 1
+           set -- progressive; aspect="4:3" ;;
+        esac
+        expect_loaded_game_file
+        expect_groups "$@"
+        [ "$(game_file_value emucore/gs/aspectratio)" = "$aspect" ] ||
+            fail "AspectRatio in the loaded file: $(game_file_value emucore/gs/aspectratio)"
+        echo "AspectRatio = $aspect in the per-game file PCSX2 loaded"
+        leave_and_quit
+    done
 }
 
-round_backend_opengl() {
-    settings recomp_backend 2
-    start_launcher
-    wait_launcher
-    play
+# The renderer is read when the VM starts: the idle BIOS is enough.
+round_backends() {
+    # Direct3D 12 exists only on Windows: Automatic (-1) is written and PCSX2 chooses.
+    play_with backend_direct3d12 idle "VM subsystems initialized" recomp_backend 1
+    expect_game_file
+    [ "$(game_file_value emucore/gs/renderer)" = -1 ] ||
+        fail "Renderer in the loaded file: $(game_file_value emucore/gs/renderer), not Automatic (-1)"
+    log_has "Graphics API is not set to Automatic" && fail "PCSX2 says a renderer was set"
+    log_has "Not using Vulkan for software renderer." || fail "PCSX2 did not choose its renderer itself"
+    grep -qF "[GAME_RUNNER] [!] Aviso: Direct3D 12 solo existe en Windows: PCSX2 usará OpenGL." \
+        "$work/zeltor/zeltor_debug.log" || fail "the launcher's log does not say why Direct3D 12 was not written"
+    leave_and_quit
+
+    play_with backend_opengl idle "VM subsystems initialized" recomp_backend 2
+    expect_game_file
     log_has "Graphics API is not set to Automatic" || fail "no 'Graphics API is not set to Automatic'"
     log_has "OpenGL Graphics Driver Info:" || fail "PCSX2 did not start OpenGL"
     log_has "GL_RENDERER: llvmpipe" || fail "no GL_RENDERER line"
-    leave_with_escape 1
-    quit_launcher
+    leave_and_quit
 }
 
 round_window() {
-    settings fullscreen 0
-    start_launcher
-    wait_launcher
-    play "VM subsystems initialized"
+    play_with window idle "VM subsystems initialized" fullscreen 0
     local window size
     window=$(game_window)
     sleep 1
@@ -375,11 +464,43 @@ round_window() {
     xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN && fail "a window was asked for, full screen given"
     [ "$size" != "$width $height" ] || fail "the window fills the screen"
     echo "game window: $size on a ${width}x${height} screen"
-    leave_with_escape 1
-    quit_launcher
+    leave_and_quit
 }
 
-round_own_pad_map() {
+# Whether the profile PCSX2 loaded holds this line. PCSX2 logs nothing of
+# its bindings, so they are read from the file it names.
+profile_has() { grep -qxF -- "$1" "$data/inputprofiles/ZeltorVornhal.ini"; }
+
+# Each controls device the player can pick (automatic is the defaults' round),
+# then a player whose PCSX2.ini maps a pad (automatic keeps that map).
+round_controls() {
+    local device name
+    for device in 1 2 3; do
+        case $device in 1) name=playstation ;; 2) name=xbox ;; 3) name=keyboard ;; esac
+        play_with "controls_$name" entry "is executing." controller_type $device
+        expect_loaded_game_file
+        expect_profile_loaded
+        expect_controller_configured
+        profile_has "Cross = Keyboard/K" || fail "the loaded profile does not bind Cross to K"
+        case $name in
+        keyboard)
+            grep -qF "SDL-0/" "$data/inputprofiles/ZeltorVornhal.ini" && fail "the keyboard's profile binds a pad"
+            ;;
+        *)
+            profile_has "Cross = SDL-0/FaceSouth" || fail "the loaded profile does not bind Cross to the pad's south button"
+            # DualShock 4 and DualSense rumble and lights need SDL's enhanced mode.
+            if [ $name = playstation ]; then
+                profile_has "SDLControllerEnhancedMode = true" || fail "no SDL enhanced mode for a PlayStation pad"
+            else
+                profile_has "SDLControllerEnhancedMode = true" && fail "SDL enhanced mode for an Xbox pad"
+            fi
+            ;;
+        esac
+        echo "profile loaded; its bindings for a $name device"
+        leave_and_quit
+    done
+
+    new_session own_pad_map entry
     $python "$tools" ini-set "$ini" Pad1 Cross SDL-0/FaceSouth Pad1 Circle SDL-0/FaceEast Pad1 Start SDL-0/Start ||
         fail "pad map"
     start_launcher
@@ -387,9 +508,8 @@ round_own_pad_map() {
     play
     expect_loaded_game_file
     log_has "Loading input profile" && fail "a profile was loaded over the player's own pad map"
-    log_has "ControllerNotConfigured" && fail "PCSX2 says the controller is not configured"
-    leave_with_escape 1
-    quit_launcher
+    expect_controller_configured
+    leave_and_quit
 }
 
 # Close Game is the pause menu's last entry (up from the first); it opens a
@@ -408,6 +528,7 @@ close_game_from_menu() {  # close_game_from_menu UP SELECT: how to press them
 }
 
 round_pause_menu() {
+    new_session pause_menu entry
     start_launcher
     wait_launcher
     play
@@ -431,6 +552,7 @@ pad_a() { pad_press 0; }
 round_pad_chord() {
     gcc -O1 -shared -fPIC -I"$root/opt/sdl3-dev/usr/include" -o "$work/pad.so" "$here/real_pcsx2_pad.c" ||
         fail "the test pad library did not build"
+    new_session pad_chord entry
     : >"$work/pad-commands"
     chmod 0644 "$work/pad.so" "$work/pad-commands"
     IN_ROOT_ENV="LD_PRELOAD=/tmp/pad.so ZELTOR_PAD_COMMANDS=/tmp/pad-commands" start_launcher
@@ -447,21 +569,26 @@ round_fullscreen_load() {
     busy="$!"
     sh -c 'while :; do :; done' &
     busy="$busy $!"
+    new_session fullscreen_load idle
+    # Ten Plays, each slowed by the busy loops, in one launcher session.
+    session_limit=${ZELTOR_REAL_PCSX2_LIMIT:-540}
     start_launcher
     wait_launcher
-    local i
+    local i started
     for i in $(seq 10); do
+        started=$SECONDS
         play "VM subsystems initialized"
         [ "$(game_file_value ui/disablewindowresize)" = false ] || fail "DisableWindowResize is not false"
         sleep 1
         expect_fullscreen
-        echo "Play $i: $(geometry "$(game_window)")"
+        echo "Play $i: $(geometry "$(game_window)") after $((SECONDS - started)) s"
         leave_with_escape "$i"
     done
     quit_launcher
 }
 
 round_pcsx2_ini() {
+    new_session pcsx2_ini idle
     $python "$tools" ini-dump "$ini" >"$work/before.txt"
     start_launcher
     wait_launcher
@@ -488,6 +615,7 @@ tree_window() {
 }
 
 round_not_found() {
+    new_session not_found entry
     ZELTOR_HIDE=/usr/games
     start_launcher
     wait_launcher
@@ -553,6 +681,7 @@ bench_direct_run() {
 }
 median() { sort -n | sed -n 3p; }
 run_bench() {
+    new_session bench idle
     start_launcher
     wait_launcher
     local runs=0 i launcher=() direct=()
@@ -573,20 +702,13 @@ run_bench() {
 }
 
 start_x
-# The idle BIOS boots the VM without running the game; rounds that need no
-# patch in memory use it.
-case $round in
-pcsx2_ini | window | fullscreen_load | bench) setup_pcsx2 idle ;;
-*) setup_pcsx2 entry ;;
-esac
-unpack_package
+make_seed
 case $round in
 defaults) round_defaults ;;
-preset_[0-3]) round_preset "${round#preset_}" ;;
-no_60fps_no_widescreen) round_no_60fps_no_widescreen ;;
-backend_opengl) round_backend_opengl ;;
+presets) round_presets ;;
+backends) round_backends ;;
 window) round_window ;;
-own_pad_map) round_own_pad_map ;;
+controls) round_controls ;;
 pause_menu) round_pause_menu ;;
 pad_chord) round_pad_chord ;;
 fullscreen_load) round_fullscreen_load ;;
