@@ -64,12 +64,12 @@ seed=${ZELTOR_REAL_PCSX2_SEED:-$(dirname "$tarball")/real-pcsx2-seed}
 
 work=$(mktemp -d)
 session="" session_name=""
-# The session's shell runs timeout, which ends unshare, whose namespace ends
-# with it: a KILL of the shell alone would leave the launcher and PCSX2 running.
+# The session's shell runs timeout, which passes the TERM to unshare, whose
+# namespace ends with it; the shell ends once all of it has. A KILL of the
+# shell alone would leave the launcher and PCSX2 running.
 end_session() {
     [ -n "$session" ] || return 0
     pkill -TERM -P "$session" 2>/dev/null
-    kill -KILL "$session" 2>/dev/null
     wait "$session" 2>/dev/null
     session=""
 }
@@ -235,13 +235,18 @@ start_launcher() {
     session=$!
 }
 
-launcher_window() { xdotool search --name "^$launcher_title\$" 2>/dev/null | head -n 1; }
+# Windows by name (a regular expression). Not xdotool's search or xwininfo's
+# tree: each ends at the first window that vanishes while it looks, and
+# PCSX2 and SDL's boxes make and drop windows all the time.
+find_window() { $python "$tools" windows "$1" 2>/dev/null | head -n 1; }
+has_window() { $python "$tools" windows "$1" >/dev/null 2>&1; }
+launcher_window() { find_window "^$launcher_title\$"; }
 has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 
 # The launcher is up and has the keyboard (openbox gives it; we ask once more).
 wait_launcher() {
     local window
-    wait_for 60 sh -c "xdotool search --name '^$launcher_title\$' >/dev/null 2>&1" ||
+    wait_for 60 has_window "^$launcher_title\$" ||
         fail "no launcher window (stdout: $(cat "$work/zeltor.out" 2>/dev/null))"
     window=$(launcher_window)
     sleep 1
@@ -249,7 +254,7 @@ wait_launcher() {
     wait_for 10 has_focus "$window" || fail "the launcher does not have the keyboard"
 }
 
-game_window() { xdotool search --name "$game_title_re" 2>/dev/null | head -n 1; }
+game_window() { find_window "$game_title_re"; }
 geometry() {  # prints "W H" of a window
     xwininfo -id "$1" 2>/dev/null | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w, h}'
 }
@@ -261,7 +266,7 @@ play() {
     rm -f "$log"
     xdotool key Return
     wait_for 120 log_has "$booted" || fail "PCSX2 did not boot (no '$booted')"
-    wait_for 60 sh -c "xdotool search --name '$game_title_re' >/dev/null 2>&1" ||
+    wait_for 60 has_window "$game_title_re" ||
         fail "no game window titled '$game_title'; windows: $(windows_report)"
 }
 
@@ -605,12 +610,9 @@ round_pcsx2_ini() {
         <(sort "$work/after.txt") | cut -d= -f1 | tr '\n' ' ')"
 }
 
-# The first window whose name matches an extended regular expression, from
-# the window tree (SDL's box types its WM_NAME in a way xdotool's search
-# passes over); into $work/box. The tree is read again when a window vanished
-# while xwininfo walked it.
-tree_window() {
-    xwininfo -root -tree 2>/dev/null | grep -E "$1" | awk '{print $1}' | head -n 1 >"$work/box"
+# The first window whose name matches, into $work/box.
+box_window() {
+    find_window "$1" >"$work/box"
     [ -s "$work/box" ]
 }
 
@@ -621,11 +623,11 @@ round_not_found() {
     wait_launcher
     xdotool key Return
     local title window size attempt
-    # Matched by their ASCII letters, whatever the locale. The first two boxes
+    # Matched by their ASCII letters, whatever encoding SDL gives the name. The first two boxes
     # share a title.
-    for title in '"Zeltor: Localizar Motor Gr[^"]*fico"' '"Zeltor: Localizar Motor Gr[^"]*fico"' \
-        '"Zeltor: Vornhal [^"]* Error"'; do
-        wait_for 30 tree_window "$title" || fail "no box $title"
+    for title in '^Zeltor: Localizar Motor Gr.*fico$' '^Zeltor: Localizar Motor Gr.*fico$' \
+        '^Zeltor: Vornhal .* Error$'; do
+        wait_for 30 box_window "$title" || fail "no box $title"
         window=$(cat "$work/box")
         size=$(geometry "$window")
         [ "${size% *}" -le $width ] && [ "${size#* }" -le $height ] || fail "box '$title' is $size"
@@ -660,7 +662,7 @@ bench_launcher_run() {
     t0=$(date +%s%N)
     xdotool key Return
     t1=$($python "$tools" wait-line "$log" "VM subsystems initialized" 120) || fail "PCSX2 did not boot"
-    wait_for 30 sh -c "xdotool search --name '$game_title_re' >/dev/null 2>&1" || fail "no game window"
+    wait_for 30 has_window "$game_title_re" || fail "no game window"
     leave_with_escape "$runs"
     echo $(((t1 - t0) / 1000000))
 }
@@ -672,8 +674,8 @@ bench_direct_run() {
     pid=$!
     t1=$($python "$tools" wait-line "$log" "VM subsystems initialized" 120) || fail "PCSX2 did not boot"
     t0=$(cat "$work/t0")
-    wait_for 30 sh -c "xdotool search --name 'SLES-80417' >/dev/null 2>&1" || fail "no game window"
-    xdotool windowactivate --sync "$(xdotool search --name 'SLES-80417' | head -n 1)" >/dev/null 2>&1
+    wait_for 30 has_window 'SLES-80417' || fail "no game window"
+    xdotool windowactivate --sync "$(find_window 'SLES-80417')" >/dev/null 2>&1
     xdotool key Escape
     wait "$pid"
     sleep 1
