@@ -249,7 +249,6 @@ wait_launcher() {
     wait_for 60 has_window "^$launcher_title\$" ||
         fail "no launcher window (stdout: $(cat "$work/zeltor.out" 2>/dev/null))"
     window=$(launcher_window)
-    sleep 1
     wait_for 5 has_focus "$window" || xdotool windowactivate --sync "$window" >/dev/null 2>&1
     wait_for 10 has_focus "$window" || fail "the launcher does not have the keyboard"
 }
@@ -261,10 +260,27 @@ geometry() {  # prints "W H" of a window
 
 # Play from the launcher; waits until PCSX2's VM runs (and the ELF, for the
 # entry BIOS), its window titled as ours.
+# Return on the launcher's Play, until the launcher logs the Play: a launcher
+# just shown may not take the first key yet; pressed again only while it still
+# has the keyboard, so never into the game.
+press_play() {
+    local plays attempt window
+    plays=$(zeltor_log_count "Lanzando ejecucion de juego")
+    window=$(launcher_window)
+    for attempt in 1 2 3; do
+        xdotool key Return
+        wait_for 5 sh -c "[ \$(grep -cF 'Lanzando ejecucion de juego' '$work/zeltor/zeltor_debug.log') -gt $plays ]" &&
+            return 0
+        has_focus "$window" || break
+    done
+    wait_for 30 sh -c "[ \$(grep -cF 'Lanzando ejecucion de juego' '$work/zeltor/zeltor_debug.log') -gt $plays ]" ||
+        fail "Return did not press Play"
+}
+
 play() {
     local booted=${1:-is executing.}
     rm -f "$log"
-    xdotool key Return
+    press_play
     wait_for 120 log_has "$booted" || fail "PCSX2 did not boot (no '$booted')"
     wait_for 60 has_window "$game_title_re" ||
         fail "no game window titled '$game_title'; windows: $(windows_report)"
@@ -621,7 +637,7 @@ round_not_found() {
     ZELTOR_HIDE=/usr/games
     start_launcher
     wait_launcher
-    xdotool key Return
+    press_play
     local title window size attempt
     # Matched by their ASCII letters, whatever encoding SDL gives the name. The first two boxes
     # share a title.
@@ -659,6 +675,7 @@ round_not_found() {
 bench_launcher_run() {
     local runs=$1 t0 t1
     rm -f "$log"
+    sleep 1  # the launcher just shown takes keys: the measure starts at the one press
     t0=$(date +%s%N)
     xdotool key Return
     t1=$($python "$tools" wait-line "$log" "VM subsystems initialized" 120) || fail "PCSX2 did not boot"
