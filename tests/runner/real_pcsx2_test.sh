@@ -237,7 +237,7 @@ start_launcher() {
 
 # Windows by name (a regular expression). Not xdotool's search or xwininfo's
 # tree: each ends at the first window that vanishes while it looks, and
-# PCSX2 and SDL's boxes make and drop windows all the time.
+# windows come and go as a game starts and ends and as SDL's boxes close.
 find_window() { $python "$tools" windows "$1" 2>/dev/null | head -n 1; }
 has_window() { $python "$tools" windows "$1" >/dev/null 2>&1; }
 launcher_window() { find_window "^$launcher_title\$"; }
@@ -258,8 +258,6 @@ geometry() {  # prints "W H" of a window
     xwininfo -id "$1" 2>/dev/null | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w, h}'
 }
 
-# Play from the launcher; waits until PCSX2's VM runs (and the ELF, for the
-# entry BIOS), its window titled as ours.
 # Return on the launcher's Play, until the launcher logs the Play: a launcher
 # just shown may not take the first key yet; pressed again only while it still
 # has the keyboard, so never into the game.
@@ -277,6 +275,8 @@ press_play() {
         fail "Return did not press Play"
 }
 
+# Play from the launcher; waits until PCSX2's VM runs (and the ELF, for the
+# entry BIOS), its window titled as ours.
 play() {
     local booted=${1:-is executing.}
     rm -f "$log"
