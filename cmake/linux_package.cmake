@@ -63,10 +63,10 @@ endforeach()
 set_tests_properties(linux_package.minimal_debian PROPERTIES TIMEOUT 300)
 
 # Rounds against Debian's real PCSX2 (scripts/pcsx2_root.sh), the package run
-# in its sid root as a player; one at a time, each with its own X server. The
-# first preset card's settings are the defaults: its round is "defaults".
-foreach(_round defaults preset_1 preset_2 preset_3 no_60fps_no_widescreen backend_opengl window own_pad_map
-               pause_menu pad_chord fullscreen_load pcsx2_ini not_found)
+# in its sid root as a player; one at a time, each with its own X server and
+# one or more sessions. The first preset card's settings are the defaults:
+# its round is "defaults".
+foreach(_round defaults presets backends window controls pause_menu pad_chord fullscreen_load pcsx2_ini not_found)
     add_test(NAME real_pcsx2.${_round}
              COMMAND bash ${PROJECT_SOURCE_DIR}/tests/runner/real_pcsx2_test.sh ${_round} ${_tarball})
     set_tests_properties(real_pcsx2.${_round} PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)

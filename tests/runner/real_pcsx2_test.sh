@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # The players' Linux package against Debian's real PCSX2 (2.8.2, in the sid
-# root of scripts/pcsx2_root.sh), one round per run, each changing one thing
-# from the defaults and proven from PCSX2's own log (logs/emulog.txt, verbose),
-# its memory over PINE, or the X server:
+# root of scripts/pcsx2_root.sh), one round per run. A round runs one or more
+# sessions on its own X server; each session starts from the player's PCSX2
+# folder and the unpacked package as they are before any Play, changes one
+# thing from the defaults, and is proven from PCSX2's own log
+# (logs/emulog.txt, verbose), its memory over PINE, or the X server:
 #   defaults        per-game file and ZeltorVornhal profile loaded, CRC 5D0C3A7E,
 #                   PCSX2's own renderer choice (no Vulkan on a software device),
 #                   the three groups enabled and their words in memory, cheats
@@ -10,14 +12,17 @@
 #                   ControllerNotConfigured, the title held, the game at the
 #                   screen's size, Escape back to the launcher, which has the
 #                   keyboard again
-#   preset_N        the groups and the AspectRatio each preset card chooses;
-#                   the words of groups turned off read 0
-#   no_60fps_no_widescreen   those groups not enabled, their words 0
-#   backend_opengl  PCSX2's OpenGL lines and its "Graphics API is not set to
-#                   Automatic" line
+#   presets         the second to fourth preset cards (the first is the
+#                   defaults), then 60 FPS and widescreen off: the groups and
+#                   the AspectRatio each chooses; the words of groups turned
+#                   off read 0
+#   backends        Direct3D 12 (Linux has none: no renderer written, PCSX2
+#                   chooses, the launcher's log says why) and OpenGL (PCSX2's
+#                   OpenGL lines and its "Graphics API is not set to Automatic")
 #   window          a window smaller than the screen, not full screen
-#   own_pad_map     a player whose PCSX2.ini maps a pad: no profile loaded,
-#                   no ControllerNotConfigured
+#   controls        PlayStation, Xbox and keyboard: the profile loaded, its
+#                   pad bindings; and a player whose PCSX2.ini maps a pad: no
+#                   profile loaded; never ControllerNotConfigured
 #   pause_menu      F10 opens PCSX2's pause menu, whose Close Game (then Exit
 #                   Without Saving) returns to the launcher
 #   pad_chord       the same with a pad PCSX2 sees (SDL's virtual gamepad,
@@ -32,8 +37,10 @@
 # PCSX2's folder is what a player has after its first-run set-up: its own full
 # defaults (pcsx2-qt -testconfig), the set-up answers and a stand-in BIOS; the
 # test adds the Null sound back end (no sound server here), verbose logging and
-# PINE. Everything runs as uid 1000 with Debian's user PATH, under openbox on
-# a private Xvfb (1280x800) with -noreset, each session under a hard time limit.
+# PINE. It is made once per package (beside it, real-pcsx2-seed/, or
+# $ZELTOR_REAL_PCSX2_SEED) and copied for each session. Everything runs as
+# uid 1000 with Debian's user PATH, under openbox on a private Xvfb (1280x800)
+# with -noreset, each launcher session under a hard time limit.
 # Usage: real_pcsx2_test.sh ROUND TARBALL   (as root; ZELTOR_SID_PCSX2_ROOT or
 # the root of this checkout's recipe)
 set -u
@@ -41,6 +48,10 @@ round=$1
 tarball=$(realpath "$2")
 here=$(cd "$(dirname "$0")" && pwd)
 tools="$here/real_pcsx2_tools.py"
+# Debian's own Python: a python3 earlier on PATH may be a version manager's
+# shell shim, which costs seconds a call on a loaded machine.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
 source "$here/../support/wine_window.sh"
 launcher_title="Zeltor: Vornhal - PS2 Native PC Recomp Launcher"
 game_title="Zeltor: Vornhal (PC Standalone Edition)"
@@ -49,11 +60,21 @@ back_line="Regresando a la pantalla principal desde el juego..."
 quit_line="Lanzador cerrado por el usuario (Salir)."
 width=1280 height=800
 session_limit=${ZELTOR_REAL_PCSX2_LIMIT:-240}
+seed=${ZELTOR_REAL_PCSX2_SEED:-$(dirname "$tarball")/real-pcsx2-seed}
 
 work=$(mktemp -d)
-session=""
+session="" session_name=""
+# The session's shell runs timeout, which passes the TERM to unshare, whose
+# namespace ends with it; the shell ends once all of it has. A KILL of the
+# shell alone would leave the launcher and PCSX2 running.
+end_session() {
+    [ -n "$session" ] || return 0
+    pkill -TERM -P "$session" 2>/dev/null
+    wait "$session" 2>/dev/null
+    session=""
+}
 cleanup() {
-    [ -n "$session" ] && kill -KILL "$session" 2>/dev/null
+    end_session
     for pid in ${busy:-}; do kill "$pid" 2>/dev/null; done
     [ -n "${wm:-}" ] && kill "$wm" 2>/dev/null
     [ -n "${xvfb:-}" ] && kill "$xvfb" 2>/dev/null
@@ -61,7 +82,11 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() {
-    echo "FAIL: $*"
+    echo "FAIL${session_name:+ ($session_name)}: $*"
+    if [ -n "$session" ] && ! kill -0 "$session" 2>/dev/null; then
+        echo "The launcher's session had ended: $([ -s "$work/code" ] && echo "exit code $(cat "$work/code")" ||
+            echo "killed at its time limit of $session_limit s")"
+    fi
     [ -f "$log" ] && { echo "--- emulog (last lines)"; grep -v 'Program binary\|^\[ *[0-9.]*\] *$' "$log" | tail -n 25; }
     [ -f "$work/zeltor/zeltor_debug.log" ] && { echo "--- zeltor_debug.log"; tail -n 15 "$work/zeltor/zeltor_debug.log"; }
     [ -s "$work/zeltor.out" ] && { echo "--- the launcher's output"; tail -n 15 "$work/zeltor.out"; }
@@ -131,17 +156,16 @@ start_x() {
     wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
 }
 
-# PCSX2's own defaults, then what its first-run set-up writes, and the BIOS.
+# PCSX2's own defaults, then what its first-run set-up writes; the stand-in
+# BIOS in its two forms beside them. Into $work/home, for the seed.
 setup_pcsx2() {
-    local bios_form=${1:-entry}
     mkdir -p "$work/home/.config" "$work/run" "$work/empty" "$work/.X11-unix"
     chown -R 1000:1000 "$work/home" "$work/run"
     chmod 0700 "$work/run"
     in_root pcsx2-qt -testconfig >"$work/testconfig.out" 2>&1 || fail "pcsx2-qt -testconfig: $(tail -n 3 "$work/testconfig.out")"
     [ -s "$ini" ] || fail "pcsx2-qt -testconfig wrote no PCSX2.ini"
     mkdir -p "$data/bios"
-    python3 "$tools" bios "$data/bios/standin.bin" "$bios_form" || fail "stand-in BIOS"
-    python3 "$tools" ini-set "$ini" UI SetupWizardIncomplete false Filenames BIOS standin.bin \
+    $python "$tools" ini-set "$ini" UI SetupWizardIncomplete false Filenames BIOS standin.bin \
         SPU2/Output Backend Null Logging EnableVerbose true EmuCore EnablePINE true || fail "set-up answers"
     chown -R 1000:1000 "$work/home"
 }
@@ -149,10 +173,47 @@ setup_pcsx2() {
 unpack_package() {
     tar xzf "$tarball" -C "$work" || fail "unpack $tarball"
     mkdir "$work/disc"
-    python3 "$tools" boot "$work/disc" || fail "boot files"
+    $python "$tools" boot "$work/disc" || fail "boot files"
     genisoimage -quiet -o "$work/zeltor/Zeltor.iso" -V ZELTOR -iso-level 2 "$work/disc" || fail "genisoimage"
     chown -R 1000:1000 "$work/zeltor"
+}
+
+# The player's PCSX2 folder (with each BIOS form) and the unpacked package
+# with its disc, made once for this package, this root and these scripts.
+make_seed() {
+    local key form
+    key=$(cat "$tarball" "$tools" "$0" | sha1sum | cut -c1-16)-$(basename "$root")
+    exec 9>"$seed.lock"
+    flock 9
+    if [ "$(cat "$seed/key" 2>/dev/null)" != "$key" ]; then
+        rm -rf "$seed" "$seed.tmp"
+        mkdir -p "$seed.tmp"
+        chmod 1777 "$work"
+        setup_pcsx2
+        for form in entry idle; do
+            cp -a "$data" "$seed.tmp/pcsx2-$form" &&
+                $python "$tools" bios "$seed.tmp/pcsx2-$form/bios/standin.bin" "$form" || fail "stand-in BIOS"
+        done
+        unpack_package
+        mv "$work/zeltor" "$seed.tmp/zeltor" && echo "$key" >"$seed.tmp/key" && mv "$seed.tmp" "$seed" ||
+            fail "seed in $seed"
+        rm -rf "$work/home" "$work/disc"
+    fi
+    exec 9>&-
+}
+
+# A session's start: the player's PCSX2 folder with this BIOS form (entry or
+# idle) and the package as unpacked, nothing of an earlier session left.
+new_session() {
+    session_name=$1
+    local form=$2
+    rm -rf "$work/home" "$work/run" "$work/zeltor" "$work/code" "$work/zeltor.out" "$work/pad-commands"
+    mkdir -p "$work/home/.config" "$work/run" "$work/empty" "$work/.X11-unix"
+    cp -a "$seed/pcsx2-$form" "$data" && cp -a "$seed/zeltor" "$work/zeltor" || fail "copy of $seed"
+    chown -R 1000:1000 "$work/home" "$work/run"
+    chmod 0700 "$work/run"
     chmod 1777 "$work"
+    echo "-- $session_name"
 }
 
 settings() {  # settings KEY VALUE...: the launcher's settings.toml, defaults but these
@@ -174,23 +235,44 @@ start_launcher() {
     session=$!
 }
 
-launcher_window() { xdotool search --name "^$launcher_title\$" 2>/dev/null | head -n 1; }
+# Windows by name (a regular expression). Not xdotool's search or xwininfo's
+# tree: each ends at the first window that vanishes while it looks, and
+# windows come and go as a game starts and ends and as SDL's boxes close.
+find_window() { $python "$tools" windows "$1" 2>/dev/null | head -n 1; }
+has_window() { $python "$tools" windows "$1" >/dev/null 2>&1; }
+launcher_window() { find_window "^$launcher_title\$"; }
 has_focus() { [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
 
 # The launcher is up and has the keyboard (openbox gives it; we ask once more).
 wait_launcher() {
     local window
-    wait_for 60 sh -c "xdotool search --name '^$launcher_title\$' >/dev/null 2>&1" ||
+    wait_for 60 has_window "^$launcher_title\$" ||
         fail "no launcher window (stdout: $(cat "$work/zeltor.out" 2>/dev/null))"
     window=$(launcher_window)
-    sleep 1
     wait_for 5 has_focus "$window" || xdotool windowactivate --sync "$window" >/dev/null 2>&1
     wait_for 10 has_focus "$window" || fail "the launcher does not have the keyboard"
 }
 
-game_window() { xdotool search --name "$game_title_re" 2>/dev/null | head -n 1; }
+game_window() { find_window "$game_title_re"; }
 geometry() {  # prints "W H" of a window
     xwininfo -id "$1" 2>/dev/null | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w, h}'
+}
+
+# Return on the launcher's Play, until the launcher logs the Play: a launcher
+# just shown may not take the first key yet; pressed again only while it still
+# has the keyboard, so never into the game.
+press_play() {
+    local plays attempt window
+    plays=$(zeltor_log_count "Lanzando ejecucion de juego")
+    window=$(launcher_window)
+    for attempt in 1 2 3; do
+        xdotool key Return
+        wait_for 5 sh -c "[ \$(grep -cF 'Lanzando ejecucion de juego' '$work/zeltor/zeltor_debug.log') -gt $plays ]" &&
+            return 0
+        has_focus "$window" || break
+    done
+    wait_for 30 sh -c "[ \$(grep -cF 'Lanzando ejecucion de juego' '$work/zeltor/zeltor_debug.log') -gt $plays ]" ||
+        fail "Return did not press Play"
 }
 
 # Play from the launcher; waits until PCSX2's VM runs (and the ELF, for the
@@ -198,10 +280,10 @@ geometry() {  # prints "W H" of a window
 play() {
     local booted=${1:-is executing.}
     rm -f "$log"
-    xdotool key Return
+    press_play
     wait_for 120 log_has "$booted" || fail "PCSX2 did not boot (no '$booted')"
-    wait_for 60 sh -c "xdotool search --name '$game_title_re' >/dev/null 2>&1" ||
-        fail "no game window titled '$game_title'; windows: $(xwininfo -root -tree | grep -iE 'sles|zeltor|pcsx2' | tr -s ' ' | tr '\n' ';')"
+    wait_for 60 has_window "$game_title_re" ||
+        fail "no game window titled '$game_title'; windows: $(windows_report)"
 }
 
 # Leaves the game with Escape (ShutdownVM) and waits for the launcher.
@@ -226,6 +308,15 @@ quit_launcher() {
         fail "last log line: $(tail -n 1 "$work/zeltor/zeltor_debug.log")"
     wait "$session" 2>/dev/null
     session=""
+}
+
+# Every client window the window manager lists: id, pid, map state and names.
+windows_report() {
+    local w
+    for w in $(xprop -root _NET_CLIENT_LIST 2>/dev/null | grep -o '0x[0-9a-f]*'); do
+        echo "$w $(xwininfo -id "$w" 2>/dev/null | sed -n 's/^  Map State: //p')" \
+            "$(xprop -id "$w" _NET_WM_PID WM_NAME _NET_WM_NAME 2>/dev/null | tr '\n' ' ')"
+    done
 }
 
 # ---- Proofs ------------------------------------------------------------------------
@@ -253,7 +344,7 @@ expect_groups() {
         fi
         for pair in ${words[$group]}; do addresses+=("${pair%=*}"); done
     done
-    values=$(python3 "$tools" pine "$work/run/pcsx2.sock" "${addresses[@]}") || fail "PINE: $values"
+    values=$($python "$tools" pine "$work/run/pcsx2.sock" "${addresses[@]}") || fail "PINE: $values"
     for group in widescreen fps60 progressive; do
         on=no
         for g in "$@"; do [ "$g" = "$group" ] && on=yes; done
@@ -268,9 +359,13 @@ expect_groups() {
     echo "groups enabled: ${*:-none}; words read over PINE as expected"
 }
 
-expect_loaded_game_file() {
+expect_game_file() {
     log_has "Loading game settings from '/home/player/.config/PCSX2/gamesettings/SLES-80417_5D0C3A7E.ini'" ||
         fail "PCSX2 did not load our per-game file"
+}
+# With the entry BIOS: the ELF ran, with its CRC.
+expect_loaded_game_file() {
+    expect_game_file
     log_has "Game CRC = 5D0C3A7E" || fail "the ELF's CRC is not 5D0C3A7E"
 }
 
@@ -285,20 +380,29 @@ expect_fullscreen() {
 
 # The key of the per-game file PCSX2 loaded.
 game_file_value() {
-    python3 "$tools" ini-dump "$data/gamesettings/SLES-80417_5D0C3A7E.ini" | sed -n "s|^$1=||p"
+    $python "$tools" ini-dump "$data/gamesettings/SLES-80417_5D0C3A7E.ini" | sed -n "s|^$1=||p"
 }
 
 # ---- Rounds --------------------------------------------------------------------------
 
+expect_profile_loaded() {
+    log_has "Loading input profile from '/home/player/.config/PCSX2/inputprofiles/ZeltorVornhal.ini'" ||
+        fail "PCSX2 did not load the ZeltorVornhal profile"
+}
+expect_controller_configured() {
+    log_has "ControllerNotConfigured" && fail "PCSX2 says the controller is not configured"
+    return 0
+}
+
 round_defaults() {
+    new_session defaults entry
     grep -qx 'EnableCheats = false' "$ini" || fail "PCSX2's defaults should have EnableCheats = false"
     start_launcher
     wait_launcher
     play
     expect_loaded_game_file
-    log_has "Loading input profile from '/home/player/.config/PCSX2/inputprofiles/ZeltorVornhal.ini'" ||
-        fail "PCSX2 did not load the ZeltorVornhal profile"
-    log_has "ControllerNotConfigured" && fail "PCSX2 says the controller is not configured"
+    expect_profile_loaded
+    expect_controller_configured
     # The default backend, Vulkan, is not written on a software device: PCSX2 chooses.
     log_has "Graphics API is not set to Automatic" && fail "a renderer was written for lavapipe"
     log_has "Not using Vulkan for software renderer." || fail "PCSX2 did not choose its renderer itself"
@@ -312,58 +416,68 @@ round_defaults() {
     quit_launcher
 }
 
-# The four preset cards' settings (Part of the launcher: apply_preset).
-round_preset() {
-    case $1 in
-    0) settings render_scale 6 aspect_ratio 0 texture_filtering 1 fps_patch_60 1
-       set -- widescreen fps60 progressive; aspect="16:9" ;;
-    1) settings render_scale 2 aspect_ratio 0 fps_patch_60 1
-       set -- widescreen fps60 progressive; aspect="16:9" ;;
-    2) settings render_scale 1 aspect_ratio 1 texture_filtering 0 fps_patch_60 0
-       set -- progressive; aspect="4:3" ;;
-    3) settings aspect_ratio 2
-       set -- widescreen fps60 progressive; aspect="16:9" ;;
-    esac
+# One Play with these settings; its proofs follow, then leave_and_quit.
+play_with() {  # play_with NAME BIOS_FORM BOOTED_LINE [KEY VALUE]...
+    new_session "$1" "$2"
+    local booted=$3
+    shift 3
+    settings "$@"
     start_launcher
     wait_launcher
-    play
-    expect_loaded_game_file
-    expect_groups "$@"
-    [ "$(game_file_value emucore/gs/aspectratio)" = "$aspect" ] ||
-        fail "AspectRatio in the loaded file: $(game_file_value emucore/gs/aspectratio)"
-    echo "AspectRatio = $aspect in the per-game file PCSX2 loaded"
+    play "$booted"
+}
+leave_and_quit() {
     leave_with_escape 1
     quit_launcher
 }
 
-round_no_60fps_no_widescreen() {
-    settings fps_patch_60 0 aspect_ratio 1
-    start_launcher
-    wait_launcher
-    play
-    expect_loaded_game_file
-    expect_groups progressive
-    leave_with_escape 1
-    quit_launcher
+# The preset cards' settings (the launcher's apply_preset; the first card's
+# are the defaults), then both patch switches off.
+round_presets() {
+    local card aspect
+    for card in 1 2 3 off; do
+        case $card in
+        1) play_with preset_1 entry "is executing." render_scale 2 aspect_ratio 0 fps_patch_60 1
+           set -- widescreen fps60 progressive; aspect="16:9" ;;
+        2) play_with preset_2 entry "is executing." render_scale 1 aspect_ratio 1 texture_filtering 0 fps_patch_60 0
+           set -- progressive; aspect="4:3" ;;
+        3) play_with preset_3 entry "is executing." aspect_ratio 2
+           set -- widescreen fps60 progressive; aspect="16:9" ;;
+        off) play_with no_60fps_no_widescreen entry "is executing." fps_patch_60 0 aspect_ratio 1
+           set -- progressive; aspect="4:3" ;;
+        esac
+        expect_loaded_game_file
+        expect_groups "$@"
+        [ "$(game_file_value emucore/gs/aspectratio)" = "$aspect" ] ||
+            fail "AspectRatio in the loaded file: $(game_file_value emucore/gs/aspectratio)"
+        echo "AspectRatio = $aspect in the per-game file PCSX2 loaded"
+        leave_and_quit
+    done
 }
 
-round_backend_opengl() {
-    settings recomp_backend 2
-    start_launcher
-    wait_launcher
-    play
+# The renderer is read when the VM starts: the idle BIOS is enough.
+round_backends() {
+    # Direct3D 12 exists only on Windows: Automatic (-1) is written and PCSX2 chooses.
+    play_with backend_direct3d12 idle "VM subsystems initialized" recomp_backend 1
+    expect_game_file
+    [ "$(game_file_value emucore/gs/renderer)" = -1 ] ||
+        fail "Renderer in the loaded file: $(game_file_value emucore/gs/renderer), not Automatic (-1)"
+    log_has "Graphics API is not set to Automatic" && fail "PCSX2 says a renderer was set"
+    log_has "Not using Vulkan for software renderer." || fail "PCSX2 did not choose its renderer itself"
+    grep -qF "[GAME_RUNNER] [!] Aviso: Direct3D 12 solo existe en Windows: PCSX2 usará OpenGL." \
+        "$work/zeltor/zeltor_debug.log" || fail "the launcher's log does not say why Direct3D 12 was not written"
+    leave_and_quit
+
+    play_with backend_opengl idle "VM subsystems initialized" recomp_backend 2
+    expect_game_file
     log_has "Graphics API is not set to Automatic" || fail "no 'Graphics API is not set to Automatic'"
     log_has "OpenGL Graphics Driver Info:" || fail "PCSX2 did not start OpenGL"
     log_has "GL_RENDERER: llvmpipe" || fail "no GL_RENDERER line"
-    leave_with_escape 1
-    quit_launcher
+    leave_and_quit
 }
 
 round_window() {
-    settings fullscreen 0
-    start_launcher
-    wait_launcher
-    play "VM subsystems initialized"
+    play_with window idle "VM subsystems initialized" fullscreen 0
     local window size
     window=$(game_window)
     sleep 1
@@ -371,21 +485,52 @@ round_window() {
     xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN && fail "a window was asked for, full screen given"
     [ "$size" != "$width $height" ] || fail "the window fills the screen"
     echo "game window: $size on a ${width}x${height} screen"
-    leave_with_escape 1
-    quit_launcher
+    leave_and_quit
 }
 
-round_own_pad_map() {
-    python3 "$tools" ini-set "$ini" Pad1 Cross SDL-0/FaceSouth Pad1 Circle SDL-0/FaceEast Pad1 Start SDL-0/Start ||
+# Whether the profile PCSX2 loaded holds this line. PCSX2 logs nothing of
+# its bindings, so they are read from the file it names.
+profile_has() { grep -qxF -- "$1" "$data/inputprofiles/ZeltorVornhal.ini"; }
+
+# Each controls device the player can pick (automatic is the defaults' round),
+# then a player whose PCSX2.ini maps a pad (automatic keeps that map).
+round_controls() {
+    local device name
+    for device in 1 2 3; do
+        case $device in 1) name=playstation ;; 2) name=xbox ;; 3) name=keyboard ;; esac
+        play_with "controls_$name" entry "is executing." controller_type $device
+        expect_loaded_game_file
+        expect_profile_loaded
+        expect_controller_configured
+        profile_has "Cross = Keyboard/K" || fail "the loaded profile does not bind Cross to K"
+        case $name in
+        keyboard)
+            grep -qF "SDL-0/" "$data/inputprofiles/ZeltorVornhal.ini" && fail "the keyboard's profile binds a pad"
+            ;;
+        *)
+            profile_has "Cross = SDL-0/FaceSouth" || fail "the loaded profile does not bind Cross to the pad's south button"
+            # DualShock 4 and DualSense rumble and lights need SDL's enhanced mode.
+            if [ $name = playstation ]; then
+                profile_has "SDLControllerEnhancedMode = true" || fail "no SDL enhanced mode for a PlayStation pad"
+            else
+                profile_has "SDLControllerEnhancedMode = true" && fail "SDL enhanced mode for an Xbox pad"
+            fi
+            ;;
+        esac
+        echo "profile loaded; its bindings for a $name device"
+        leave_and_quit
+    done
+
+    new_session own_pad_map entry
+    $python "$tools" ini-set "$ini" Pad1 Cross SDL-0/FaceSouth Pad1 Circle SDL-0/FaceEast Pad1 Start SDL-0/Start ||
         fail "pad map"
     start_launcher
     wait_launcher
     play
     expect_loaded_game_file
     log_has "Loading input profile" && fail "a profile was loaded over the player's own pad map"
-    log_has "ControllerNotConfigured" && fail "PCSX2 says the controller is not configured"
-    leave_with_escape 1
-    quit_launcher
+    expect_controller_configured
+    leave_and_quit
 }
 
 # Close Game is the pause menu's last entry (up from the first); it opens a
@@ -404,6 +549,7 @@ close_game_from_menu() {  # close_game_from_menu UP SELECT: how to press them
 }
 
 round_pause_menu() {
+    new_session pause_menu entry
     start_launcher
     wait_launcher
     play
@@ -427,6 +573,7 @@ pad_a() { pad_press 0; }
 round_pad_chord() {
     gcc -O1 -shared -fPIC -I"$root/opt/sdl3-dev/usr/include" -o "$work/pad.so" "$here/real_pcsx2_pad.c" ||
         fail "the test pad library did not build"
+    new_session pad_chord entry
     : >"$work/pad-commands"
     chmod 0644 "$work/pad.so" "$work/pad-commands"
     IN_ROOT_ENV="LD_PRELOAD=/tmp/pad.so ZELTOR_PAD_COMMANDS=/tmp/pad-commands" start_launcher
@@ -443,22 +590,27 @@ round_fullscreen_load() {
     busy="$!"
     sh -c 'while :; do :; done' &
     busy="$busy $!"
+    new_session fullscreen_load idle
+    # Ten Plays, each slowed by the busy loops, in one launcher session.
+    session_limit=${ZELTOR_REAL_PCSX2_LIMIT:-540}
     start_launcher
     wait_launcher
-    local i
+    local i started
     for i in $(seq 10); do
+        started=$SECONDS
         play "VM subsystems initialized"
         [ "$(game_file_value ui/disablewindowresize)" = false ] || fail "DisableWindowResize is not false"
         sleep 1
         expect_fullscreen
-        echo "Play $i: $(geometry "$(game_window)")"
+        echo "Play $i: $(geometry "$(game_window)") after $((SECONDS - started)) s"
         leave_with_escape "$i"
     done
     quit_launcher
 }
 
 round_pcsx2_ini() {
-    python3 "$tools" ini-dump "$ini" >"$work/before.txt"
+    new_session pcsx2_ini idle
+    $python "$tools" ini-dump "$ini" >"$work/before.txt"
     start_launcher
     wait_launcher
     play "VM subsystems initialized"
@@ -466,7 +618,7 @@ round_pcsx2_ini() {
     play "VM subsystems initialized"
     leave_with_escape 2
     quit_launcher
-    python3 "$tools" ini-dump "$ini" >"$work/after.txt"
+    $python "$tools" ini-dump "$ini" >"$work/after.txt"
     local changed
     changed=$(comm -23 <(sort "$work/before.txt") <(sort "$work/after.txt"))
     [ -z "$changed" ] || fail "PCSX2.ini keys changed or gone: $(tr '\n' ' ' <<<"$changed")"
@@ -474,29 +626,41 @@ round_pcsx2_ini() {
         <(sort "$work/after.txt") | cut -d= -f1 | tr '\n' ' ')"
 }
 
+# The first window whose name matches, into $work/box.
+box_window() {
+    find_window "$1" >"$work/box"
+    [ -s "$work/box" ]
+}
+
 round_not_found() {
+    new_session not_found entry
     ZELTOR_HIDE=/usr/games
     start_launcher
     wait_launcher
-    xdotool key Return
-    local title window size
-    # SDL's box types its WM_NAME in a way xdotool's search passes over; the
-    # window tree names it (matched by its ASCII letters, whatever the locale).
-    for title in '"Zeltor: Localizar Motor Gr[^"]*fico"' '"Zeltor: Localizar Motor Gr[^"]*fico"' \
-        '"Zeltor: Vornhal [^"]* Error"'; do
-        wait_for 30 sh -c "xwininfo -root -tree | grep -qE '$title'" || fail "no box $title"
-        window=$(xwininfo -root -tree | grep -E "$title" | awk '{print $1}' | head -n 1)
+    press_play
+    local title window size attempt
+    # Matched by their ASCII letters, whatever encoding SDL gives the name. The first two boxes
+    # share a title.
+    for title in '^Zeltor: Localizar Motor Gr.*fico$' '^Zeltor: Localizar Motor Gr.*fico$' \
+        '^Zeltor: Vornhal .* Error$'; do
+        wait_for 30 box_window "$title" || fail "no box $title"
+        window=$(cat "$work/box")
         size=$(geometry "$window")
         [ "${size% *}" -le $width ] && [ "${size#* }" -le $height ] || fail "box '$title' is $size"
         echo "box '$title': $size"
-        # A box that is not yet taking keys misses the first Return.
-        local attempt closed=no
-        # Pressed only while this box takes the keyboard, never into the next one.
+        # Each box is an X client of its own, and the server gives the next
+        # box the id the last one freed: only its destruction, followed from
+        # before the key, says this box closed.
+        $python "$tools" watch-gone "$window" 60 >"$work/watch" 2>&1 &
+        wait_for 10 grep -qx watching "$work/watch" || fail "box $title cannot be followed: $(cat "$work/watch")"
+        # A box that is not yet taking keys misses the first Return; pressed
+        # again only while this box is still there, never into the next one.
         for attempt in 1 2 3; do
+            grep -qx gone "$work/watch" && break
             xdotool windowactivate --sync "$window" >/dev/null 2>&1 && xdotool key Return
-            wait_for 15 sh -c "! xwininfo -id $window >/dev/null 2>&1" && closed=yes && break
+            wait_for 15 grep -qx gone "$work/watch" && break
         done
-        [ $closed = yes ] || fail "box $title did not close"
+        grep -qx gone "$work/watch" || fail "box $title did not close"
     done
     wait_launcher
     [ "$(zeltor_log_count "No se pudo iniciar el juego")" = 1 ] || fail "no log line of the failed start"
@@ -511,10 +675,11 @@ round_not_found() {
 bench_launcher_run() {
     local runs=$1 t0 t1
     rm -f "$log"
+    sleep 1  # the launcher just shown takes keys: the measure starts at the one press
     t0=$(date +%s%N)
     xdotool key Return
-    t1=$(python3 "$tools" wait-line "$log" "VM subsystems initialized" 120) || fail "PCSX2 did not boot"
-    wait_for 30 sh -c "xdotool search --name '$game_title_re' >/dev/null 2>&1" || fail "no game window"
+    t1=$($python "$tools" wait-line "$log" "VM subsystems initialized" 120) || fail "PCSX2 did not boot"
+    wait_for 30 has_window "$game_title_re" || fail "no game window"
     leave_with_escape "$runs"
     echo $(((t1 - t0) / 1000000))
 }
@@ -524,10 +689,10 @@ bench_direct_run() {
     IN_ROOT_LIMIT=120 in_root sh -c 'date +%s%N >/tmp/t0; exec pcsx2-qt -nogui -batch -fullscreen -- /tmp/zeltor/Zeltor.iso' \
         >/dev/null 2>&1 &
     pid=$!
-    t1=$(python3 "$tools" wait-line "$log" "VM subsystems initialized" 120) || fail "PCSX2 did not boot"
+    t1=$($python "$tools" wait-line "$log" "VM subsystems initialized" 120) || fail "PCSX2 did not boot"
     t0=$(cat "$work/t0")
-    wait_for 30 sh -c "xdotool search --name 'SLES-80417' >/dev/null 2>&1" || fail "no game window"
-    xdotool windowactivate --sync "$(xdotool search --name 'SLES-80417' | head -n 1)" >/dev/null 2>&1
+    wait_for 30 has_window 'SLES-80417' || fail "no game window"
+    xdotool windowactivate --sync "$(find_window 'SLES-80417')" >/dev/null 2>&1
     xdotool key Escape
     wait "$pid"
     sleep 1
@@ -535,6 +700,7 @@ bench_direct_run() {
 }
 median() { sort -n | sed -n 3p; }
 run_bench() {
+    new_session bench idle
     start_launcher
     wait_launcher
     local runs=0 i launcher=() direct=()
@@ -555,20 +721,13 @@ run_bench() {
 }
 
 start_x
-# The idle BIOS boots the VM without running the game; rounds that need no
-# patch in memory use it.
-case $round in
-pcsx2_ini | window | fullscreen_load | bench) setup_pcsx2 idle ;;
-*) setup_pcsx2 entry ;;
-esac
-unpack_package
+make_seed
 case $round in
 defaults) round_defaults ;;
-preset_[0-3]) round_preset "${round#preset_}" ;;
-no_60fps_no_widescreen) round_no_60fps_no_widescreen ;;
-backend_opengl) round_backend_opengl ;;
+presets) round_presets ;;
+backends) round_backends ;;
 window) round_window ;;
-own_pad_map) round_own_pad_map ;;
+controls) round_controls ;;
 pause_menu) round_pause_menu ;;
 pad_chord) round_pad_chord ;;
 fullscreen_load) round_fullscreen_load ;;

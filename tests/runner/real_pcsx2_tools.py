@@ -10,7 +10,18 @@
   pine SOCKET ADDRESS...  reads 32-bit words of EE memory over PINE, one per line
   wait-line FILE TEXT SECONDS   prints the clock (ns) when a line of FILE first
                           holds TEXT; fails after SECONDS
+  windows REGEX           prints the ids (decimal, as xdotool gives them) of X
+                          windows whose name matches REGEX
+                          (Python's re.search), in the tree's order; fails
+                          when there is none
+  watch-gone WINDOW SECONDS   prints "watching" once it follows the X window,
+                          then "gone" when that window is destroyed; fails
+                          after SECONDS
 """
+
+import ctypes
+import re
+import select
 
 import os
 import socket
@@ -198,6 +209,113 @@ def wait_line(path, text, seconds):
     raise SystemExit("no '%s' in %s" % (text, path))
 
 
+# ---- X windows ---------------------------------------------------------------------
+
+DESTROY_NOTIFY = 17
+STRUCTURE_NOTIFY_MASK = 1 << 17
+
+
+def xlib():
+    """libX11, with X errors ignored: a window that vanishes between two
+    requests is passed over (xdotool and xwininfo end at such an error)."""
+    x = ctypes.CDLL("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ctypes.c_ulong
+    x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+    x.XDefaultRootWindow.restype = ctypes.c_ulong
+    x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+    x.XQueryTree.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                             ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.POINTER(ctypes.c_ulong)),
+                             ctypes.POINTER(ctypes.c_uint)]
+    x.XGetWindowProperty.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong, ctypes.c_long, ctypes.c_long,
+                                     ctypes.c_int, ctypes.c_ulong, ctypes.POINTER(ctypes.c_ulong),
+                                     ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_ulong),
+                                     ctypes.POINTER(ctypes.c_ulong), ctypes.POINTER(ctypes.c_void_p)]
+    x.XFree.argtypes = [ctypes.c_void_p]
+    handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+    x.ignore_errors = handler_type(lambda display, error: 0)  # kept alive with the library
+    x.XSetErrorHandler(x.ignore_errors)
+    display = x.XOpenDisplay(None)
+    if not display:
+        raise SystemExit("no X display")
+    return x, ctypes.c_void_p(display)
+
+
+def window_name(x, display, window, atoms):
+    """_NET_WM_NAME, else WM_NAME (Latin-1 unless UTF-8); "" when none or gone."""
+    for atom in (atoms["_NET_WM_NAME"], atoms["WM_NAME"]):
+        kind, form, count, after = ctypes.c_ulong(), ctypes.c_int(), ctypes.c_ulong(), ctypes.c_ulong()
+        data = ctypes.c_void_p()
+        if x.XGetWindowProperty(display, window, atom, 0, 1024, 0, 0, ctypes.byref(kind), ctypes.byref(form),
+                                ctypes.byref(count), ctypes.byref(after), ctypes.byref(data)) != 0:
+            return ""
+        raw = ctypes.string_at(data, count.value) if data.value and form.value == 8 else b""
+        if data.value:
+            x.XFree(data)
+        if raw:
+            return raw.decode("utf-8" if kind.value == atoms["UTF8_STRING"] else "latin-1", "replace")
+    return ""
+
+
+def windows(pattern):
+    x, display = xlib()
+    atoms = {name: x.XInternAtom(display, name.encode(), 0) for name in ("_NET_WM_NAME", "WM_NAME", "UTF8_STRING")}
+    found = []
+    stack = [x.XDefaultRootWindow(display)]
+    while stack:
+        window = stack.pop()
+        if re.search(pattern, window_name(x, display, window, atoms)):
+            found.append(window)
+        root, parent = ctypes.c_ulong(), ctypes.c_ulong()
+        children, count = ctypes.POINTER(ctypes.c_ulong)(), ctypes.c_uint()
+        if x.XQueryTree(display, window, ctypes.byref(root), ctypes.byref(parent), ctypes.byref(children),
+                        ctypes.byref(count)) and children:
+            stack += reversed(children[:count.value])
+            x.XFree(children)
+    if not found:
+        raise SystemExit(1)
+    for window in found:
+        print(window)
+
+
+def watch_gone(window, seconds):
+    """Waits for this very window to be destroyed. The X server hands a freed
+    window id to the next client that connects, and SDL opens a connection of
+    its own for each message box: the next box often has the same id, so a
+    window that is "still there" by its id proves nothing. Events selected on
+    a window end with it."""
+    x = ctypes.CDLL("libX11.so.6")
+    x.XOpenDisplay.restype = ctypes.c_void_p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    for name in ("XSync", "XPending", "XNextEvent", "XConnectionNumber", "XSelectInput", "XGetWindowAttributes"):
+        getattr(x, name).argtypes = None
+    handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
+    ignore = handler_type(lambda display, error: 0)  # a window already gone
+    x.XSetErrorHandler(ignore)
+    display = x.XOpenDisplay(None)
+    if not display:
+        raise SystemExit("no X display")
+    display = ctypes.c_void_p(display)
+    x.XSelectInput(display, ctypes.c_ulong(window), ctypes.c_long(STRUCTURE_NOTIFY_MASK))
+    attributes = ctypes.create_string_buffer(256)
+    alive = x.XGetWindowAttributes(display, ctypes.c_ulong(window), attributes)
+    x.XSync(display, 0)
+    if not alive:
+        raise SystemExit("window 0x%x is not there" % window)
+    print("watching", flush=True)
+    event = ctypes.create_string_buffer(256)
+    deadline = time.monotonic() + seconds
+    while time.monotonic() < deadline:
+        while x.XPending(display):
+            x.XNextEvent(display, event)
+            if struct.unpack_from("<i", event.raw)[0] == DESTROY_NOTIFY:
+                print("gone", flush=True)
+                return
+        select.select([x.XConnectionNumber(display)], [], [], 0.5)
+    raise SystemExit("window 0x%x still there after %s s" % (window, seconds))
+
+
 def main(argv):
     command = argv[1]
     if command == "bios":
@@ -211,6 +329,10 @@ def main(argv):
         ini_dump(argv[2])
     elif command == "wait-line":
         wait_line(argv[2], argv[3], float(argv[4]))
+    elif command == "windows":
+        windows(argv[2])
+    elif command == "watch-gone":
+        watch_gone(int(argv[2], 0), float(argv[3]))
     elif command == "pine":
         pine(argv[2], [int(a, 16) for a in argv[3:]])
     else:
