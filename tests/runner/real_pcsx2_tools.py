@@ -20,10 +20,9 @@
 """
 
 import ctypes
+import os
 import re
 import select
-
-import os
 import socket
 import struct
 import sys
