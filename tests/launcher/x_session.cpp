@@ -190,6 +190,9 @@ Window XSession::find_window(const std::string& title) {
 }
 
 void XSession::watch(Window window) {
+    // A destroyed window's id may come back: only what follows counts.
+    destroyed(window);
+    destroyed_.erase(std::remove(destroyed_.begin(), destroyed_.end(), window), destroyed_.end());
     XSelectInput(connection_, window, StructureNotifyMask);
     XSync(connection_, False);
 }
