@@ -261,18 +261,17 @@ geometry() {  # prints "W H" of a window
 # Return on the launcher's Play, until the launcher logs the Play: a launcher
 # just shown may not take the first key yet; pressed again only while it still
 # has the keyboard, so never into the game.
+played_since() { [ "$(zeltor_log_count "Lanzando ejecucion de juego")" -gt "$1" ]; }
 press_play() {
     local plays attempt window
     plays=$(zeltor_log_count "Lanzando ejecucion de juego")
     window=$(launcher_window)
     for attempt in 1 2 3; do
         xdotool key Return
-        wait_for 5 sh -c "[ \$(grep -cF 'Lanzando ejecucion de juego' '$work/zeltor/zeltor_debug.log') -gt $plays ]" &&
-            return 0
+        wait_for 5 played_since "$plays" && return 0
         has_focus "$window" || break
     done
-    wait_for 30 sh -c "[ \$(grep -cF 'Lanzando ejecucion de juego' '$work/zeltor/zeltor_debug.log') -gt $plays ]" ||
-        fail "Return did not press Play"
+    wait_for 30 played_since "$plays" || fail "Return did not press Play"
 }
 
 # Play from the launcher; waits until PCSX2's VM runs (and the ELF, for the

@@ -284,18 +284,7 @@ def watch_gone(window, seconds):
     its own for each message box: the next box often has the same id, so a
     window that is "still there" by its id proves nothing. Events selected on
     a window end with it."""
-    x = ctypes.CDLL("libX11.so.6")
-    x.XOpenDisplay.restype = ctypes.c_void_p
-    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-    for name in ("XSync", "XPending", "XNextEvent", "XConnectionNumber", "XSelectInput", "XGetWindowAttributes"):
-        getattr(x, name).argtypes = None
-    handler_type = ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p, ctypes.c_void_p)
-    ignore = handler_type(lambda display, error: 0)  # a window already gone
-    x.XSetErrorHandler(ignore)
-    display = x.XOpenDisplay(None)
-    if not display:
-        raise SystemExit("no X display")
-    display = ctypes.c_void_p(display)
+    x, display = xlib()  # errors ignored: the window may be gone already
     x.XSelectInput(display, ctypes.c_ulong(window), ctypes.c_long(STRUCTURE_NOTIFY_MASK))
     attributes = ctypes.create_string_buffer(256)
     alive = x.XGetWindowAttributes(display, ctypes.c_ulong(window), attributes)
