@@ -117,26 +117,56 @@ TEST_F(HostWindowsTest, QueriesReadWhatTheWindowCarriesAndNothingOnceItIsGone) {
     EXPECT_TRUE(g_error_displays.empty());
 }
 
-// What the watch's thread does each time it is woken: every window is looked
-// at and the churning ones are renamed, many of them just as they vanish.
+// What the watch's thread does each time it is woken. Every window is looked
+// at. Of the test's targets, every other one is destroyed over another
+// connection, and that connection synced, between the look and the rename, so
+// the rename meets a window that has surely vanished; the others stay until
+// they are renamed. Free-running churn windows are queried too, with no count:
+// whether one is still there is the machine's speed.
 struct Prober {
+    Display* killer = nullptr;  // used only on the watch's thread
     std::atomic<int> calls{0};
-    std::atomic<int> renamed{0};
-    std::atomic<int> gone{0};  // renames refused: the window had vanished
+    std::mutex lock;
+    std::vector<Window> doomed, kept;  // the targets not yet dealt with
+    int gone = 0;                      // doomed targets whose rename was refused
+    int renamed = 0;                   // kept targets renamed
+    int wrong = 0;                     // a doomed one renamed, a kept one refused
+    bool done() {
+        std::lock_guard<std::mutex> hold(lock);
+        return doomed.empty() && kept.empty();
+    }
 };
+bool take(std::vector<Window>* windows, Window w) {
+    for (size_t i = 0; i < windows->size(); ++i) {
+        if ((*windows)[i] != w) continue;
+        windows->erase(windows->begin() + static_cast<long>(i));
+        return true;
+    }
+    return false;
+}
 bool probe_window(HostWindow window, void* context) {
     Prober* prober = static_cast<Prober*>(context);
     char text[256];
     host_window_class(window, text, sizeof text);
-    if (strcmp(text, "Churn") != 0) return true;
+    const bool churn = strcmp(text, "Churn") == 0;
+    if (!churn && strcmp(text, "Target") != 0) return true;
+    bool doomed = false, kept = false;
+    if (!churn) {
+        std::lock_guard<std::mutex> hold(prober->lock);
+        doomed = take(&prober->doomed, static_cast<Window>(window));
+        kept = !doomed && take(&prober->kept, static_cast<Window>(window));
+    }
+    if (doomed) {
+        XDestroyWindow(prober->killer, static_cast<Window>(window));
+        XSync(prober->killer, False);
+    }
     host_window_process_id(window);
     host_window_visible(window);
     host_window_title(window, text, sizeof text);
-    if (host_set_window_title(window, "Zeltor: Vornhal")) {
-        ++prober->renamed;
-    } else {
-        ++prober->gone;
-    }
+    const bool renamed = host_set_window_title(window, "Zeltor: Vornhal");
+    std::lock_guard<std::mutex> hold(prober->lock);
+    if (doomed) ++(renamed ? prober->wrong : prober->gone);
+    if (kept) ++(renamed ? prober->renamed : prober->wrong);
     return true;
 }
 HostWindow probe_all(void* context) {
@@ -150,6 +180,17 @@ TEST_F(HostWindowsTest, VanishingWindowsQueriedFromTheWatchNeverReachTheProcessW
     // The launcher's own handler, as the main thread would have it.
     XErrorHandler before = XSetErrorHandler(count_error);
 
+    constexpr int kTargets = 12;
+    Prober prober;
+    prober.killer = XOpenDisplay(nullptr);
+    ASSERT_NE(prober.killer, nullptr);
+    const std::string target_names = std::string("target") + '\0' + "Target" + '\0';
+    for (int i = 0; i < kTargets; ++i) {
+        Window w = make_window(display_, 7, "Ventana", target_names, true);
+        (i % 2 ? prober.kept : prober.doomed).push_back(w);
+    }
+
+    // Extra stress beside them: windows that come and go as fast as they can.
     std::atomic<bool> churning{true};
     std::thread churn([&] {
         Display* d = XOpenDisplay(nullptr);
@@ -166,14 +207,15 @@ TEST_F(HostWindowsTest, VanishingWindowsQueriedFromTheWatchNeverReachTheProcessW
         XCloseDisplay(d);
     });
 
-    Prober prober;
     HostWindowWatch watch = {};
     ASSERT_TRUE(host_start_window_watch(0, 5, probe_all, &prober, &watch));
 
     // Meanwhile the main thread goes on with SDL windows and with Xlib errors
-    // of its own, swapping handlers around requests as SDL does.
+    // of its own, swapping handlers around requests as SDL does, until every
+    // target was dealt with (a generous bound guards against a hang).
     int own_errors = 0;
-    for (int round = 0; round < 60 || prober.renamed.load() < 20 || prober.gone.load() < 5; ++round) {
+    const Uint32 deadline = SDL_GetTicks() + 60000;
+    do {
         SDL_Window* window = SDL_CreateWindow("Zeltor", 0, 0, 64, 48, 0);
         ASSERT_NE(window, nullptr) << SDL_GetError();
         SDL_SetWindowTitle(window, "Zeltor: Vornhal");
@@ -185,17 +227,17 @@ TEST_F(HostWindowsTest, VanishingWindowsQueriedFromTheWatchNeverReachTheProcessW
         XWindowAttributes attributes;
         if (!XGetWindowAttributes(display_, 0x1fffff, &attributes)) ++own_errors;
         XSync(display_, False);
-        if (round > 2000) break;
-    }
+    } while (!prober.done() && !SDL_TICKS_PASSED(SDL_GetTicks(), deadline));
 
     host_stop_window_watch(&watch);
     churning.store(false);
     churn.join();
+    XCloseDisplay(prober.killer);
 
-    EXPECT_GT(prober.calls.load(), 10);
-    EXPECT_GE(prober.gone.load(), 5);
-    RecordProperty("renames_of_vanished_windows", prober.gone.load());
-    EXPECT_GE(prober.renamed.load(), 20);
+    EXPECT_TRUE(prober.done());
+    EXPECT_EQ(prober.gone, kTargets / 2);
+    EXPECT_EQ(prober.renamed, kTargets / 2);
+    EXPECT_EQ(prober.wrong, 0);
     EXPECT_GT(own_errors, 0);
     // The handler is still the main thread's, and every error it saw was one
     // of the main thread's own connection.
