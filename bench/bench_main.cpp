@@ -8,6 +8,7 @@
 //   - Play to emulator start (locating, configuration writes, spawn) against
 //     spawning the same stand-in emulator bare, when nothing changed and on
 //     the first Play, which writes every file;
+//   - the read of PCSX2.ini's two sections a Play needs against a whole load;
 //   - the settings save after a change against writing its bytes in place;
 //   - the word XOR ("CRC") of a 4 MiB boot executable, and the disc's whole
 //     identity with it, against a plain read of the executable's bytes.
@@ -33,6 +34,7 @@
 #include "runner/renderer_check.h"
 #include "runner/config_writer.h"
 #include "runner/pcsx2_data.h"
+#include "runner/pcsx2_ini.h"
 #include "runner/locator.h"
 #include "settings/settings.h"
 #include "tests/support/disc_containers.h"
@@ -277,6 +279,22 @@ void BM_GraphicsLookChild(benchmark::State& state) {
 }
 BENCHMARK(BM_GraphicsLookChild)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
+// The read of the emulator's 16 KiB PCSX2.ini that each Play makes, of the
+// two sections it needs, against a whole load of the same file.
+void read_pcsx2_ini(benchmark::State& state, bool whole) {
+    const char* const sections[] = {"Folders", "Pad1", nullptr};
+    for (auto _ : state) {
+        Pcsx2Ini ini;
+        if (!load_pcsx2_ini(&ini, "config/PCSX2/inis/PCSX2.ini", whole ? nullptr : sections))
+            return state.SkipWithError("no PCSX2.ini");
+        benchmark::DoNotOptimize(ini.ini.GetValue("Folders", "Bios", nullptr));
+    }
+}
+void BM_ReadPcsx2IniSections(benchmark::State& state) { read_pcsx2_ini(state, false); }
+BENCHMARK(BM_ReadPcsx2IniSections)->Unit(benchmark::kMicrosecond);
+void BM_ReadPcsx2IniWhole(benchmark::State& state) { read_pcsx2_ini(state, true); }
+BENCHMARK(BM_ReadPcsx2IniWhole)->Unit(benchmark::kMicrosecond);
+
 // The save after every change of a setting (a slider saves on every frame it
 // moves): through a temporary file, flushed to disk and renamed, against
 // writing the same two files in place. Both in a folder of their own, so the
@@ -433,6 +451,8 @@ int main(int argc, char** argv) {
            reporter.ratio("BM_FirstPlayToEmulatorStart/manual_time", "BM_SpawnEmulatorBare/manual_time"));
     printf("ratio graphics look's child / bare spawn:        %.0f (the look's own wall time: drivers)\n",
            reporter.ratio("BM_GraphicsLookChild/manual_time", "BM_SpawnEmulatorBare/manual_time"));
+    printf("ratio PCSX2.ini read, two sections / whole:     %.2f (a whole read is the baseline; each Play makes the first)\n",
+           reporter.ratio("BM_ReadPcsx2IniSections", "BM_ReadPcsx2IniWhole"));
     printf("ratio settings save / same bytes in place:       %.2f\n",
            reporter.ratio("BM_SaveSettings", "BM_WriteSettingsInPlace"));
     std::string cleanup = std::string("rm -rf '") + dir + "'";

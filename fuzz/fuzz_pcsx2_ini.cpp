@@ -17,6 +17,7 @@
 #include "runner/pcsx2_data.h"
 #include "runner/pcsx2_ini.h"
 #include "runner/pcsx2_ready.h"
+#include "tests/support/ini_dump.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_enter_private_folder();
@@ -30,24 +31,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_write_file("user/portable.ini", reinterpret_cast<const uint8_t*>(""), 0);
     return 0;
 }
-
-namespace {
-
-std::string folders_dump(const Pcsx2Ini& ini) {
-    CSimpleIniA::TNamesDepend keys;
-    ini.ini.GetAllKeys("Folders", keys);
-    keys.sort(CSimpleIniA::Entry::KeyOrder());
-    std::string dump;
-    for (const auto& key : keys) {
-        CSimpleIniA::TNamesDepend values;
-        ini.ini.GetAllValues("Folders", key.pItem, values);
-        values.sort(CSimpleIniA::Entry::LoadOrder());
-        for (const auto& value : values) dump += std::string(key.pItem) + "=" + value.pItem + "\n";
-    }
-    return dump;
-}
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const char* ini = "user/inis/PCSX2.ini";
@@ -64,7 +47,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     load_pcsx2_ini_text(&whole, reinterpret_cast<const char*>(data), size);
     const char* const sections[] = {"Folders", "Pad1", nullptr};
     load_pcsx2_ini_text(&only, reinterpret_cast<const char*>(data), size, sections);
-    fuzz_check(folders_dump(whole) == folders_dump(only), "[Folders] alone reads as in a whole load");
+    fuzz_check(ini_section_dump(whole, "Folders") == ini_section_dump(only, "Folders"),
+               "[Folders] alone reads as in a whole load");
+    fuzz_check(ini_section_dump(whole, "Pad1") == ini_section_dump(only, "Pad1"), "[Pad1] alone reads as in a whole load");
     fuzz_check(pad_section_maps_a_pad(whole) == pad_section_maps_a_pad(only), "[Pad1] alone reads as in a whole load");
     fuzz_check(!found || folders.pcsx2_maps_a_pad == pad_section_maps_a_pad(whole),
                "the start's answer is the whole file's");

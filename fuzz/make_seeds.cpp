@@ -215,5 +215,9 @@ int main(int argc, char** argv) {
     ok = ok && put("pcsx2_ini", "not_ready",
                    "[UI]\nSettingsVersion = 01\nSetupWizardIncomplete = TRUE\n[Folders]\nBios = /nonexistent/bios\n"
                    "[Filenames]\nBIOS = scph39001.bin\n");
+    // A "[" whose name runs into a line break swallows the next line's "[".
+    ok = ok && put("pcsx2_ini", "open_header_swallows_next", "[\n[\nFolders]\rr=");
+    ok = ok && put("pcsx2_ini", "open_header_then_sections",
+                   "[\n[\nFolders]\r\nBios = moved\r\n[Pad1]\r\nCross = SDL-0/FaceSouth\r\n");
     return ok ? 0 : 1;
 }

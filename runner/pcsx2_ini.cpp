@@ -11,64 +11,75 @@
 namespace {
 
 bool is_ini_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool is_ini_newline(char c) { return c == '\r' || c == '\n'; }
 
-// Whether the line (up to line_end) starts a section header as SimpleIni reads
-// one: blanks and line breaks may stand between the "[" and the name, so a
-// header may span lines up to end. Its name, blanks trimmed, goes to name, and
-// *after is where the header's last line ends. Only a "[" looks past the line,
-// so a file of blank lines is read once, not once per line.
-bool section_header(const char* line, const char* line_end, const char* end, char* name, size_t cap,
-                    const char** after) {
-    while (line < line_end && is_ini_space(*line)) ++line;
-    if (line == line_end || *line != '[') return false;
-    ++line;
-    while (line < end && is_ini_space(*line)) ++line;
-    const char* close = line;
-    while (close < end && *close != ']' && *close != '\n' && *close != '\r') ++close;
-    if (close == end || *close != ']') return false;
-    const char* last = close;
-    while (last > line && is_ini_space(last[-1])) --last;
-    size_t length = static_cast<size_t>(last - line);
-    if (length >= cap) length = cap - 1;  // a longer name matches none we ask for
-    memcpy(name, line, length);
-    name[length] = '\0';
-    const char* stop = close + 1;
-    while (stop < end && *stop != '\n' && *stop != '\r') ++stop;
-    while (stop < end && (*stop == '\n' || *stop == '\r')) ++stop;
-    *after = stop;
-    return true;
-}
-
-bool is_one_of(const char* name, const char* const* sections) {
+bool is_one_of(const char* name, size_t length, const char* const* sections) {
+    char copy[64];
+    if (length >= sizeof copy) return false;  // longer than any section we ask for
+    memcpy(copy, name, length);
+    copy[length] = '\0';
     for (; *sections; ++sections)
-        if (text_equals_ignore_case(name, *sections)) return true;
+        if (text_equals_ignore_case(copy, *sections)) return true;
     return false;
 }
 
-// The lines of text that SimpleIni would file under the sections, with their
-// headers. Multi-line values are off (as PCSX2 sets SimpleIni up), so no
-// value spans a line. SimpleIni stops at a NUL; so does this.
+// The entries that SimpleIni would file under the sections, with their
+// headers, as text it reads back to the same keys and values in the same
+// order. SimpleIni does not read line by line: it skips blanks and line
+// breaks alike before each entry, a "[" looks past line breaks for its name,
+// and a header left open files what follows under a name holding a line
+// break, which no section we ask for has. So this walks the text exactly as
+// its parser does (multi-line values off, as PCSX2 sets it up; it stops at a
+// NUL), never by lines, or a malformed file would read differently here.
 size_t keep_sections(const char* text, size_t length, const char* const* sections, char* out) {
     const char* end = text + strnlen(text, length);
-    // SimpleIni drops a UTF-8 signature before it reads the first line.
+    // SimpleIni drops a UTF-8 signature before it parses.
     if (end - text >= 3 && memcmp(text, "\xEF\xBB\xBF", 3) == 0) text += 3;
     size_t kept = 0;
     bool inside = false;
-    for (const char* line = text; line < end;) {
-        const char* stop = line;
-        while (stop < end && *stop != '\n' && *stop != '\r') ++stop;
-        while (stop < end && (*stop == '\n' || *stop == '\r')) ++stop;
-        char name[64];
-        const char* header_end = stop;
-        if (section_header(line, stop, end, name, sizeof name, &header_end)) {
-            inside = is_one_of(name, sections);
-            stop = header_end;
+    const char* p = text;
+    while (p < end) {
+        while (p < end && is_ini_space(*p)) ++p;
+        if (p == end) break;
+        if (*p == ';' || *p == '#') {  // a comment runs to the line's end
+            while (p < end && !is_ini_newline(*p)) ++p;
+            continue;
         }
-        if (inside) {
-            memcpy(out + kept, line, static_cast<size_t>(stop - line));
-            kept += static_cast<size_t>(stop - line);
+        if (*p == '[') {
+            ++p;
+            while (p < end && is_ini_space(*p)) ++p;
+            const char* name = p;
+            while (p < end && *p != ']' && !is_ini_newline(*p)) ++p;
+            if (p == end || *p != ']') {
+                inside = false;
+                continue;
+            }
+            const char* last = p;
+            while (last > name && is_ini_space(last[-1])) --last;
+            const size_t name_length = static_cast<size_t>(last - name);
+            inside = is_one_of(name, name_length, sections);
+            if (inside) {
+                out[kept++] = '[';
+                memcpy(out + kept, name, name_length);
+                kept += name_length;
+                out[kept++] = ']';
+                out[kept++] = '\n';
+            }
+            while (p < end && !is_ini_newline(*p)) ++p;
+            continue;
         }
-        line = stop;
+        // A key runs to "="; without one, or with an empty key, the line holds no entry.
+        const char* key = p;
+        while (p < end && *p != '=' && !is_ini_newline(*p)) ++p;
+        if (p == end || *p != '=') continue;
+        const bool empty_key = p == key;
+        while (p < end && !is_ini_newline(*p)) ++p;
+        if (inside && !empty_key) {
+            memcpy(out + kept, key, static_cast<size_t>(p - key));
+            kept += static_cast<size_t>(p - key);
+            out[kept++] = '\n';
+        }
+        // After a value SimpleIni steps over one line break, the same as the blanks ahead.
     }
     return kept;
 }
@@ -80,6 +91,8 @@ bool load_pcsx2_ini_text(Pcsx2Ini* ini, const char* text, size_t length, const c
     ini->ini.Reset();
     if (!text) return false;
     if (!only_sections) return ini->ini.LoadData(text, length) >= 0;
+    // Each header and entry kept is as long as its text and the line break
+    // that ends it; the last one may have none.
     char* kept = static_cast<char*>(malloc(length + 1));
     if (!kept) return false;
     size_t kept_length = keep_sections(text, length, only_sections, kept);

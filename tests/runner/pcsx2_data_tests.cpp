@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <functional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "common/records.h"
 #include "common/text.h"
@@ -16,6 +18,8 @@
 #include "runner/pcsx2_ini.h"
 #include "settings/settings.h"
 #include "tests/runner/runner_test_support.h"
+#include "tests/support/describe.h"
+#include "tests/support/ini_dump.h"
 #include "tests/support/temp_dir.h"
 
 namespace fs = std::filesystem;
@@ -157,23 +161,20 @@ TEST_F(Pcsx2DataTest, FoldersMovedInPcsx2IniAreHonoured) {
     EXPECT_EQ(std::string(folders.cheats), data + "/../shared cheats");
 }
 
-// Every key and value SimpleIni files under section, in a fixed order.
-std::string section_dump(const Pcsx2Ini& ini, const char* section) {
-    CSimpleIniA::TNamesDepend keys;
-    ini.ini.GetAllKeys(section, keys);
-    keys.sort(CSimpleIniA::Entry::KeyOrder());
-    std::string dump;
-    for (const auto& key : keys) {
-        CSimpleIniA::TNamesDepend values;
-        ini.ini.GetAllValues(section, key.pItem, values);
-        values.sort(CSimpleIniA::Entry::LoadOrder());
-        for (const auto& value : values) dump += std::string(key.pItem) + "=" + value.pItem + ";";
-    }
-    return dump;
+// Reading only [Folders] and [Pad1] must give exactly what a whole load gives
+// them, on the forms a hand-edited or damaged file can take.
+void expect_sections_read_as_whole(const std::string& text) {
+    const char* const sections[] = {"Folders", "Pad1", nullptr};
+    Pcsx2Ini whole;
+    Pcsx2Ini only;
+    ASSERT_TRUE(load_pcsx2_ini_text(&whole, text.data(), text.size()));
+    ASSERT_TRUE(load_pcsx2_ini_text(&only, text.data(), text.size(), sections));
+    EXPECT_EQ(ini_section_dump(only, "Folders"), ini_section_dump(whole, "Folders")) << describe_text(text);
+    EXPECT_EQ(ini_section_dump(only, "Pad1"), ini_section_dump(whole, "Pad1")) << describe_text(text);
+    EXPECT_EQ(pad_section_maps_a_pad(only), pad_section_maps_a_pad(whole)) << describe_text(text);
+    EXPECT_EQ(ini_section_dump(only, "Pad2"), "") << describe_text(text);
 }
 
-// Reading only [Folders] and [Pad1] must give exactly what a whole load gives
-// them, on the forms a hand-edited file can take.
 TEST(Pcsx2IniSection, OnlyTheSectionReadsAsAWholeLoadReadsIt) {
     using namespace std::string_literals;
     const std::string cases[] = {
@@ -192,17 +193,60 @@ TEST(Pcsx2IniSection, OnlyTheSectionReadsAsAWholeLoadReadsIt) {
         "[\r\nFolders]\r\nBios = moved\r\n",
         "[Folders]\nA = 1\n[\n  Other ]\nA = 2\n",
         "\n\ntXos?[p\xfep\t\r[\nzardIncomplete = f\n[\rFolders]\r\n\nBios = \rr\nBios = \rre = faletes",
+        // A "[" whose name runs into a line break swallows the next line's "[",
+        // so that line's "Folders]" is no header: found by fuzzing, and minimised.
+        "[\n[\nFolders]\rr=",
+        "[\n[\nFolders]\r\nBios = moved\r\n[Pad1]\r\nCross = SDL-0/FaceSouth\r\n",
+        "[Folders]\nA = 1\n[\n[\nPad1]\nCross = SDL-0/FaceSouth\nB = 2\n",
+        // A comment runs to the line's end, whichever break ends it.
+        "[Folders]\n; note\r[Pad1]\rCross = SDL-0/FaceSouth\r",
+        "#\n[Folders]\n  ;x=1\n\t y = 2 \n",
+        // A key without "=" ends at the line break; the next line starts afresh.
+        "[Folders]\nno value\r[Pad1]\nCross=SDL-0/FaceSouth",
+        "[Folders]\n=\n[Pad1]=x\nCross=SDL-0/A",
     };
+    for (const std::string& text : cases) expect_sections_read_as_whole(text);
+}
+
+// Every text of up to longest symbols reads the same both ways; returns how
+// many texts were tried. What no table of cases thinks of, on any machine.
+long sweep_short_texts(const std::vector<std::string>& symbols, int longest) {
     const char* const sections[] = {"Folders", "Pad1", nullptr};
-    for (const std::string& text : cases) {
-        Pcsx2Ini whole;
-        Pcsx2Ini only;
-        ASSERT_TRUE(load_pcsx2_ini_text(&whole, text.data(), text.size()));
-        ASSERT_TRUE(load_pcsx2_ini_text(&only, text.data(), text.size(), sections));
-        EXPECT_EQ(section_dump(only, "Folders"), section_dump(whole, "Folders")) << text;
-        EXPECT_EQ(section_dump(only, "Pad1"), section_dump(whole, "Pad1")) << text;
-        EXPECT_EQ(section_dump(only, "Pad2"), "") << text;
+    const int count = static_cast<int>(symbols.size());
+    std::vector<int> digits(static_cast<size_t>(longest));
+    long tried = 0;
+    int differing = 0;
+    std::string text;
+    for (int length = 0; length <= longest; ++length) {
+        std::fill(digits.begin(), digits.end(), 0);
+        for (;;) {
+            text.clear();
+            for (int i = 0; i < length; ++i) text += symbols[static_cast<size_t>(digits[static_cast<size_t>(i)])];
+            Pcsx2Ini whole;
+            Pcsx2Ini only;
+            load_pcsx2_ini_text(&whole, text.data(), text.size());
+            load_pcsx2_ini_text(&only, text.data(), text.size(), sections);
+            ++tried;
+            if (ini_section_dump(only, "Folders") != ini_section_dump(whole, "Folders") ||
+                ini_section_dump(only, "Pad1") != ini_section_dump(whole, "Pad1") ||
+                pad_section_maps_a_pad(only) != pad_section_maps_a_pad(whole)) {
+                if (++differing <= 5) ADD_FAILURE() << "reads differently: \"" << describe_text(text) << "\"";
+            }
+            int i = length - 1;
+            while (i >= 0 && ++digits[static_cast<size_t>(i)] == count) digits[static_cast<size_t>(i--)] = 0;
+            if (i < 0) break;
+        }
     }
+    EXPECT_EQ(differing, 0);
+    return tried;
+}
+
+TEST(Pcsx2IniSection, EveryShortTextReadsAsAWholeLoadReadsIt) {
+    // Each symbol alone, up to six of them.
+    EXPECT_EQ(sweep_short_texts({"[", "]", "\n", "\r", " ", "=", ";", "x", "Folders", "Pad1"}, 6), 1111111);
+    // Fewer symbols, an entry as one, so that longer texts are reached: a
+    // header left open before another needs eight.
+    EXPECT_EQ(sweep_short_texts({"[", "]", "\n", "\r", "x=", "Folders"}, 8), 2015539);
 }
 
 // A pad the player mapped in PCSX2 is any binding of the first pad that is
