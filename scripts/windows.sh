@@ -2,6 +2,9 @@
 # Debian's source packages (Dear ImGui as every build takes it, imgui.sh),
 # tests run under Wine on Xvfb. Sourced by scripts/test.
 
+# The tests' waits for an X server (wait_display).
+source "$ZELTOR_ROOT/tests/support/wine_window.sh"
+
 # Xvfb, xdotool and the X utilities come with the test packages of setup.sh.
 ZELTOR_WINDOWS_PACKAGES=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 dpkg-dev zip unzip
     x11-apps python3 libz-mingw-w64-dev)
@@ -103,11 +106,7 @@ zeltor_start_wine() {
     Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp -noreset </dev/null >/dev/null 2>&1 &
     ZELTOR_WINE_XVFB=$!
     export DISPLAY=":$n"
-    local i
-    for i in $(seq 50); do
-        [ -e "/tmp/.X11-unix/X$n" ] && break
-        sleep 0.1
-    done
+    wait_display || { echo "Xvfb on :$n did not start"; return 1; }
     wineboot --init </dev/null >/dev/null 2>&1
     wineserver -p </dev/null >/dev/null 2>&1
     # Without a window manager, a managed window costs seconds to destroy.

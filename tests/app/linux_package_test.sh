@@ -141,12 +141,12 @@ in_minimal() {
                 DISPLAY="$DISPLAY" "$@"' sh "$root" "$work" "$@"
 }
 
-wait_file() {
-    for _ in $(seq 300); do
-        { [ -S "$1" ] || [ -s "$1" ]; } && return 0
-        sleep 0.1
-    done
-    return 1
+written() { [ -s "$1" ]; }
+
+# The launcher's window has the keyboard and shows its colours and texts.
+launcher_ready() {
+    xdotool windowactivate --sync "$1" >/dev/null 2>&1
+    launcher_drawn "$work/shot.xwd" "$2"
 }
 
 # Waits until the launcher's window shows and has drawn itself, its colours
@@ -154,12 +154,7 @@ wait_file() {
 wait_launcher() {
     local window
     window=$(wait_window "$launcher_title") || return 1
-    for _ in $(seq 20); do
-        xdotool windowactivate --sync "$window" >/dev/null 2>&1
-        xwd -root -silent >"$work/shot.xwd" && python3 "$here/screenshot_check.py" "$work/shot.xwd" "$1" >/dev/null &&
-            return 0
-        sleep 1
-    done
+    wait_for 60 launcher_ready "$window" "$1" && return 0
     python3 "$here/screenshot_check.py" "$work/shot.xwd" "$1"
     return 1
 }
@@ -170,14 +165,10 @@ play_round_and_quit() {
     local code_file=$work/$1 log=$2
     wait_launcher "$work/before.png" || fail "no launcher drawn (stdout: $(cat "$work/stdout.txt" 2>/dev/null))"
     xdotool key Return
-    for _ in $(seq 300); do
-        grep -qF "$back_line" "$log" 2>/dev/null && break
-        sleep 0.1
-    done
-    grep -qF "$back_line" "$log" || fail "the game round did not come back to the launcher"
+    wait_for 60 grep -qF "$back_line" "$log" 2>/dev/null || fail "the game round did not come back to the launcher"
     wait_launcher "$work/after.png" || fail "the launcher did not come back"
     xdotool key Escape
-    wait_file "$code_file" || fail "the program did not end after Escape"
+    wait_for 30 written "$code_file" || fail "the program did not end after Escape"
     [ "$(cat "$code_file")" = 0 ] || fail "exit code $(cat "$code_file")"
     [ "$(tail -n 1 "$log" | sed 's/^\[[0-9:]*\] //')" = "$quit_line" ] || fail "last log line: $(tail -n 1 "$log")"
 }
@@ -201,13 +192,10 @@ check_minimal_debian() {
     Xvfb ":$n" -screen 0 1280x800x24 -nolisten tcp -noreset </dev/null >/dev/null 2>&1 &
     xvfb=$!
     export DISPLAY=":$n"
-    wait_file "/tmp/.X11-unix/X$n" 2>/dev/null
-    for _ in $(seq 50); do
-        xdpyinfo >/dev/null 2>&1 && break
-        sleep 0.1
-    done
+    wait_display || fail "Xvfb did not start"
     openbox </dev/null >/dev/null 2>&1 &
     wm=$!
+    wait_window_manager || fail "openbox did not start"
 
     # The package, a stand-in emulator found in tools/pcsx2/, and an image the
     # launcher finds by its name.

@@ -45,20 +45,14 @@ done
 wine zeltor.exe </dev/null >/dev/null 2>&1 &
 pid=$!
 window=$(wait_window "$title") || fail "no launcher window"
-sleep 2
-read -r sw sh <<<"$(xdpyinfo | sed -n 's/.*dimensions: *\([0-9]*\)x\([0-9]*\) pixels.*/\1 \2/p')"
-geometry=$(xwininfo -id "$window")
-width=$(sed -n 's/.*Width: *//p' <<<"$geometry")
-height=$(sed -n 's/.*Height: *//p' <<<"$geometry")
-[ "$width" = "$sw" ] && [ "$height" = "$sh" ] || fail "window ${width}x${height}, screen ${sw}x${sh}"
-xwd -root -silent >"$work/shot.xwd" || fail "xwd"
+# Full screen once Wine has mapped and sized it, then drawn.
+wait_for 30 window_fills_screen "$window" || fail "window $(window_size "$window"), screen $(screen_size)"
+wait_for 60 launcher_drawn "$work/shot.xwd" "$shot" ||
+    fail "screenshot colours (see $shot): $(python3 "$here/screenshot_check.py" "$work/shot.xwd" "$shot" | tr '\n' ' ')"
 # The look at the graphics, by the child beside zeltor.exe, answers.
-for _ in $(seq 150); do
-    grep -q 'Comprobacion grafica' zeltor_debug.log 2>/dev/null && break
-    sleep 0.1
-done
+looked() { grep -q 'Comprobacion grafica' zeltor_debug.log 2>/dev/null; }
+wait_for 30 looked
 grep -q 'Comprobacion grafica: primer dispositivo Vulkan: ' zeltor_debug.log || fail "the look did not answer: $(cat zeltor_debug.log)"
-python3 "$here/screenshot_check.py" "$work/shot.xwd" "$shot" || fail "screenshot colours (see $shot)"
 quit_with_escape "$window" "$pid"
 code=$?
 [ "$code" -ne 124 ] || fail "zeltor.exe did not end after Escape"

@@ -458,7 +458,9 @@ TEST_F(fault_launcher, AWindowAfterFiveSecondsIsWaitedFor) {
     set_up_game();
     on_display();
     set("FAKE_EMULATOR_WINDOW_MS", "5000");
-    set("FAKE_EMULATOR_LIFETIME_MS", "6500");
+    // Renamed, it ends soon after; the lifetime only caps a rename that never comes.
+    set("FAKE_EMULATOR_LINGER_MS", "400");
+    set("FAKE_EMULATOR_LIFETIME_MS", "30000");
     child_.close_after = kBackFromGame;
     child_.args = {"--no-launcher", "--iso", "game.iso"};
     Outcome o = run();

@@ -262,7 +262,7 @@ struct StopCase {
     const char* name;
     bool follows;     // it follows a window: nothing wakes it but the stop
     bool display;     // false: no X server to talk to
-    int run_ms;       // how long it runs before the stop
+    int run_ms;       // 0: stopped at once; else until it has looked (this long without a display)
 };
 
 void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
@@ -276,7 +276,11 @@ TEST_P(HostWindowWatchStopTest, TheStopWaitsForTheThreadAndNothingIsCalledAfterI
     if (c.follows) follower.follow = static_cast<HostWindow>(make_window(display_, 7, "PCSX2", "", true));
     HostWindowWatch watch = {};
     ASSERT_TRUE(host_start_window_watch(0, 20, count_call, &follower, &watch));
-    if (c.run_ms > 0) pause_for_ms(c.run_ms);
+    if (c.run_ms > 0 && c.display)
+        EXPECT_TRUE(wait_until([&] { return follower.calls.load() >= 1; }, 10000))
+            << "the watch never looked";
+    else if (c.run_ms > 0)
+        pause_for_ms(c.run_ms);  // nothing to be seen doing: it runs a while
     host_stop_window_watch(&watch);
     EXPECT_EQ(watch.handle, 0u);
     const int calls = follower.calls.load();

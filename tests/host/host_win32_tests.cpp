@@ -16,6 +16,7 @@
 #include "host/win32.h"
 #include "tests/support/win32_text.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/wait_until.h"
 
 namespace fs = std::filesystem;
 
@@ -115,16 +116,16 @@ struct BoxAnswer {
 };
 
 void answer_box(BoxAnswer* answer) {
-    for (int i = 0; i < 200 && !answer->seen; ++i) {
-        Sleep(50);
-        HWND box = FindWindowW(L"#32770", answer->title.c_str());
-        if (!box) continue;
-        wchar_t title[256] = {};
-        GetWindowTextW(box, title, 256);
-        answer->read_title = title;
-        answer->seen = true;
-        PostMessageW(box, WM_COMMAND, answer->button, 0);
-    }
+    HWND box = nullptr;
+    if (!wait_until(
+            [&] { return (box = FindWindowW(L"#32770", answer->title.c_str())) != nullptr; },
+            30000))
+        return;
+    wchar_t title[256] = {};
+    GetWindowTextW(box, title, 256);
+    answer->read_title = title;
+    answer->seen = true;
+    PostMessageW(box, WM_COMMAND, answer->button, 0);
 }
 
 TEST_F(HostWin32Test, MessageBoxesShowAccentedTitlesAndAnswerYesOrNo) {
@@ -165,38 +166,52 @@ struct DialogDriver {
     bool stuck = false;
 };
 
+// The folder the dialog shows.
+std::wstring shown_folder(HWND dialog) {
+    wchar_t folder[MAX_PATH] = {};
+    SendMessageW(dialog, CDM_GETFOLDERPATH, MAX_PATH, reinterpret_cast<LPARAM>(folder));
+    return folder;
+}
+
 void drive_dialog(DialogDriver* driver) {
-    for (int i = 0; i < 200 && !driver->seen; ++i) {
-        Sleep(50);
-        HWND dialog = FindWindowW(L"#32770", driver->title.c_str());
-        if (!dialog || !IsWindowVisible(dialog)) continue;
-        Sleep(200);  // let the dialog finish its set-up
-        driver->topmost = (GetWindowLongW(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
-        if (driver->owner) driver->owner_enabled = IsWindowEnabled(driver->owner) != 0;
-        driver->seen = true;
-        if (!driver->browse.empty()) {
-            // A folder in the file name box makes Open show that folder.
-            SetDlgItemTextW(dialog, 0x47c, driver->browse.c_str());
-            PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-            Sleep(500);
-        }
-        if (driver->typed.empty()) {
+    HWND dialog = nullptr;
+    if (!wait_until(
+            [&] {
+                dialog = FindWindowW(L"#32770", driver->title.c_str());
+                return dialog && IsWindowVisible(dialog);
+            },
+            30000))
+        return;
+    // It may show itself before its set-up is over; once its thread answers
+    // a message, that is done and it waits for the player.
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutW(dialog, WM_NULL, 0, 0, SMTO_BLOCK, 30000, &answer);
+    driver->topmost = (GetWindowLongW(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+    if (driver->owner) driver->owner_enabled = IsWindowEnabled(driver->owner) != 0;
+    driver->seen = true;
+    if (!driver->browse.empty()) {
+        // A folder in the file name box makes Open show that folder.
+        SetDlgItemTextW(dialog, 0x47c, driver->browse.c_str());
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+        wait_until(
+            [&] { return _wcsicmp(shown_folder(dialog).c_str(), driver->browse.c_str()) == 0; },
+            30000);
+    }
+    if (driver->typed.empty()) {
+        PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
+    } else {
+        SetDlgItemTextW(dialog, 0x47c, driver->typed.c_str());  // the file name box
+        PostMessageW(dialog, WM_COMMAND, IDOK, 0);
+    }
+    // A dialog that refused the name (and shows its own message) must not
+    // hang the suite: answer the message and cancel, the test then fails.
+    if (!wait_until([&] { return !IsWindow(dialog); }, 30000)) {
+        driver->stuck = true;
+        for (int tries = 0; tries < 20 && IsWindow(dialog); ++tries) {
+            HWND popup = GetWindow(dialog, GW_ENABLEDPOPUP);
+            if (popup && popup != dialog) PostMessageW(popup, WM_COMMAND, IDOK, 0);
             PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-        } else {
-            SetDlgItemTextW(dialog, 0x47c, driver->typed.c_str());  // the file name box
-            PostMessageW(dialog, WM_COMMAND, IDOK, 0);
-        }
-        // A dialog that refused the name (and shows its own message) must not
-        // hang the suite: answer the message and cancel, the test then fails.
-        for (int wait = 0; wait < 60 && IsWindow(dialog); ++wait) Sleep(50);
-        if (IsWindow(dialog)) {
-            driver->stuck = true;
-            for (int tries = 0; tries < 20 && IsWindow(dialog); ++tries) {
-                HWND popup = GetWindow(dialog, GW_ENABLEDPOPUP);
-                if (popup && popup != dialog) PostMessageW(popup, WM_COMMAND, IDOK, 0);
-                PostMessageW(dialog, WM_COMMAND, IDCANCEL, 0);
-                Sleep(200);
-            }
+            Sleep(200);
         }
     }
 }
@@ -335,7 +350,7 @@ void record_arg(uint32_t arg) { g_thread_arg = arg; }
 
 TEST_F(HostWin32Test, ProcessesThreadsAndExitCodes) {
     ASSERT_TRUE(host_start_thread(record_arg, 4242));
-    for (int i = 0; i < 100 && g_thread_arg != 4242; ++i) host_pause_ms(10);
+    wait_until([] { return g_thread_arg == 4242; }, 30000);
     EXPECT_EQ(g_thread_arg, 4242u);
 
     HostProcess process = {};
@@ -368,23 +383,26 @@ TEST_F(HostWin32Test, AWindowWatchStopsForGood) {
     HWND own = CreateWindowExW(0, L"STATIC", L"PCSX2", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 320, 200, nullptr,
                                nullptr, GetModuleHandleW(nullptr), nullptr);
     ASSERT_NE(own, nullptr);
+    // runs: stopped once it has looked (again and again while it finds
+    // nothing); else at once.
     struct Case {
         bool follows;
-        int run_ms;
-    } cases[] = {{false, 0}, {false, 300}, {true, 300}};
+        bool runs;
+    } cases[] = {{false, false}, {false, true}, {true, true}};
     for (const Case& c : cases) {
         Follower follower;
         if (c.follows) follower.follow = static_cast<HostWindow>(reinterpret_cast<uintptr_t>(own));
         HostWindowWatch watch = {};
         ASSERT_TRUE(host_start_window_watch(GetCurrentProcessId(), 20, count_call, &follower, &watch));
-        if (c.run_ms > 0) host_pause_ms(c.run_ms);
+        const int looks = c.follows ? 1 : 3;
+        if (c.runs) wait_until([&] { return follower.calls.load() >= looks; }, 30000);
         host_stop_window_watch(&watch);
         EXPECT_EQ(watch.handle, 0u);
         const int calls = follower.calls.load();
-        if (c.run_ms > 0) {
+        if (c.runs) {
             EXPECT_GE(calls, 1);
         }
-        if (!c.follows && c.run_ms > 0) {
+        if (!c.follows && c.runs) {
             EXPECT_GE(calls, 3) << "it looks again every poll";
         }
         SetWindowTextW(own, L"Zeltor");

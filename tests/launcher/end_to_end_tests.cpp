@@ -33,6 +33,8 @@ const char* const kPickerTitle = "Selecciona la imagen ISO de Zeltor: Vornhal (P
 const char* const kGameImage = "Zeltor - Vornhal (Europe) (En,Fr,De,Es,It).iso";
 const char* const kQuitLine = "Lanzador cerrado por el usuario (Salir).";
 const char* const kBackLine = "Regresando a la pantalla principal desde el juego...";
+const char* const kLookLine = "Comprobacion grafica: ";
+const char* const kNoAnswerLine = "Comprobacion grafica sin respuesta: ";
 constexpr int kLong = 30000;  // generous bound for anything that must happen
 
 bool near(Rgb c, int r, int g, int b, int tolerance = 3) {
@@ -88,40 +90,61 @@ protected:
         frame();
     }
 
+    // Every program started with launch() counts its presented frames (the
+    // benchmarks' counter, preloaded), so that a test can wait for a frame
+    // rather than for a while.
     void launch(const std::vector<std::pair<std::string, std::string>>& extra_env = {}) {
-        std::vector<std::pair<std::string, std::string>> env = {
-            {"DISPLAY", x.display_name()},
-            {"XDG_CONFIG_HOME", path("config")},
-            {"FAKE_EMULATOR_RECORD", path("record.txt")},
-            {"FAKE_EMULATOR_WINDOW_MS", "100"},
-            {"FAKE_EMULATOR_LIFETIME_MS", "1500"},
-            // A graphics card, as a player has: Vulkan runs, nothing is warned of.
-            {"VK_ICD_FILENAMES", FAKE_VULKAN_ICD},
-            {"VK_DRIVER_FILES", FAKE_VULKAN_ICD}};
+        std::vector<std::pair<std::string, std::string>> env = counting_frames();
+        env.insert(env.end(),
+                   {{"DISPLAY", x.display_name()},
+                    {"XDG_CONFIG_HOME", path("config")},
+                    {"FAKE_EMULATOR_RECORD", path("record.txt")},
+                    {"FAKE_EMULATOR_WINDOW_MS", "100"},
+                    {"FAKE_EMULATOR_LIFETIME_MS", "1500"},
+                    // A graphics card, as a player has: Vulkan runs, nothing is warned of.
+                    {"VK_ICD_FILENAMES", FAKE_VULKAN_ICD},
+                    {"VK_DRIVER_FILES", FAKE_VULKAN_ICD}});
         env.insert(env.end(), extra_env.begin(), extra_env.end());
         ASSERT_TRUE(program.start({program_path}, env, path("zeltor.out")));
         ASSERT_NO_FATAL_FAILURE(wait_for_launcher());
     }
 
-    // Starts the program with the preloaded counter of presented frames.
-    void launch_counting_frames() {
+    // The environment in which the program counts its presented frames into
+    // a file of this test.
+    std::vector<std::pair<std::string, std::string>> counting_frames() {
+        if (counter != nullptr) munmap(counter, sizeof(FrameCounter));
+        counter = nullptr;
         const std::string file = path("frames");
         const int fd = ::open(file.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
-        ASSERT_GE(fd, 0);
-        ASSERT_EQ(ftruncate(fd, sizeof(FrameCounter)), 0);
-        void* map = mmap(nullptr, sizeof(FrameCounter), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-        ::close(fd);
-        ASSERT_NE(map, MAP_FAILED);
-        counter = static_cast<FrameCounter*>(map);
-        ASSERT_NO_FATAL_FAILURE(
-            launch({{"LD_PRELOAD", FRAME_COUNTER_PATH}, {"ZELTOR_FRAME_COUNTER", file}}));
+        if (fd >= 0 && ftruncate(fd, sizeof(FrameCounter)) == 0) {
+            void* map =
+                mmap(nullptr, sizeof(FrameCounter), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            if (map != MAP_FAILED) counter = static_cast<FrameCounter*>(map);
+        }
+        if (fd >= 0) ::close(fd);
+        EXPECT_NE(counter, nullptr) << "no frame counter in " << file;
+        return {{"LD_PRELOAD", FRAME_COUNTER_PATH}, {"ZELTOR_FRAME_COUNTER", file}};
     }
-    uint64_t frames() const { return counter->frames.load(); }
+    uint64_t frames() const { return counter != nullptr ? counter->frames.load() : 0; }
     // Frames presented over the next milliseconds.
     uint64_t frames_during(int milliseconds) {
         const uint64_t before = frames();
         pause_ms(milliseconds);
         return frames() - before;
+    }
+    // The program has drawn the input sent to it so far. Once the X server
+    // answers us it has written that input out to the program; any input
+    // event draws frames. Then either the second frame from here on is
+    // drawn by a loop that read it (the first may have begun before), or the
+    // program had drawn it already and rests.
+    bool drawn_since_input() {
+        x.sync();
+        const uint64_t from = frames();
+        return ::wait_for_rest([&] { return frames(); }, kLong, from + 2);
+    }
+    // The program rests, the settling of its last event over.
+    bool wait_for_rest() {
+        return ::wait_for_rest([&] { return frames(); }, kLong);
     }
 
     // The window is up, has the keyboard and shows its first frame.
@@ -133,14 +156,20 @@ protected:
         }
         ASSERT_TRUE(wait_until([&] { return near(x.grab().at(12, 12), 10, 20, 38, 4); }, kLong))
             << "banner gradient never drawn: " << describe(x.grab().at(12, 12));
+        // The pointer rests over the banner, where it hovers nothing, so that
+        // every click moves it (see click).
+        ASSERT_TRUE(x.xdotool({"mousemove", "20", "20"}));
     }
 
     void key(const std::string& name) { ASSERT_TRUE(x.xdotool({"key", name})); }
 
+    // Dear ImGui's tabs take a press only when the frame before had them, or
+    // nothing, under the pointer: a frame is drawn with the pointer over the
+    // item before the press.
     void click(ImVec2 point) {
         ASSERT_TRUE(x.xdotool({"mousemove", std::to_string(static_cast<int>(point.x)),
                                std::to_string(static_cast<int>(point.y))}));
-        pause_ms(150);  // let a frame see the pointer over the item
+        ASSERT_TRUE(drawn_since_input()) << "the pointer's move was not drawn";
         ASSERT_TRUE(x.xdotool({"click", "1"}));
         // Park the pointer over the banner, where it hovers nothing.
         ASSERT_TRUE(x.xdotool({"mousemove", "20", "20"}));
@@ -162,6 +191,14 @@ protected:
             << read_file("zeltor_debug.log");
         ASSERT_NO_FATAL_FAILURE(wait_for_launcher());
     }
+
+    // The look's line in the log, "" before its answer.
+    std::string look_line() {
+        for (const std::string& l : log_messages())
+            if (l.rfind(kLookLine, 0) == 0 || l.rfind(kNoAnswerLine, 0) == 0) return l;
+        return "";
+    }
+    bool looked() { return !look_line().empty(); }
 
     // The line 2 pixels under the tab, at least one pixel row of it in full.
     bool underlined(const Screenshot& shot, const std::string& tab) {
@@ -320,7 +357,8 @@ TEST_F(LauncherEndToEnd, EscapeThenReturnInOneBatchPlays) {
     // in its queue and arrive in one batch.
     program.stop_process();
     ASSERT_TRUE(x.xdotool({"key", "--delay", "0", "Escape", "Return"}));
-    pause_ms(200);
+    // Once the X server answers us, it has written both keys out to the program.
+    x.sync();
     program.continue_process();
     ASSERT_NO_FATAL_FAILURE(wait_for_return(1));
     EXPECT_EQ(count_starting(log_messages(), "Lanzando ejecucion de juego:"), 1);
@@ -404,13 +442,21 @@ TEST_F(LauncherEndToEnd, PlayWithoutDiscOpensThePicker) {
     EXPECT_EQ(count_starting(log_messages(), "Lanzando ejecucion de juego:"), 1);
 }
 
-// A stand-in zenity first on PATH answers at once, as the real one does once
-// the player has chosen: the path on standard output.
+// A stand-in zenity first on PATH answers as the real one does once the
+// player has chosen: the path on standard output. It answers when the test
+// writes the file "answer", so the test knows the launcher is waiting for it.
 TEST_F(LauncherEndToEnd, APickedPathTooLongToHoldIsRefusedLikeACancel) {
     ASSERT_TRUE(make_game_iso("picked.iso"));
     fs::create_directories("bin");
     const auto answer_with = [&](const std::string& answer) {
-        write_file("bin/zenity", "#!/bin/sh\necho > asked\nprintf '%s\\n' '" + answer + "'\n");
+        host_remove_file("asked");
+        host_remove_file("answer");
+        const std::string script =
+            "#!/bin/sh\necho > asked\n"
+            "while [ ! -e answer ]; do sleep 0.05; done\n"
+            "printf '%s\\n' '" +
+            answer + "'\n";
+        write_file("bin/zenity", script);
         chmod("bin/zenity", 0755);
     };
     const char* system_path = getenv("PATH");
@@ -423,15 +469,21 @@ TEST_F(LauncherEndToEnd, APickedPathTooLongToHoldIsRefusedLikeACancel) {
     answer_with(path("") + std::string(300 - path("").size(), 'z'));
     click(item("Examinar...").centre());
     ASSERT_TRUE(wait_until([&] { return host_path_exists("asked"); }, kLong));
-    pause_ms(1000);
+    // The launcher waits for the answer inside a frame, which it presents
+    // once it has taken the answer.
+    const uint64_t asked_in = frames();
+    write_file("answer", "");
+    ASSERT_TRUE(wait_until([&] { return frames() > asked_in; }, kLong))
+        << "the launcher did not take the answer";
     EXPECT_GT(warning_pixels(), 0);
     EXPECT_FALSE(host_path_exists("settings.toml"));
     EXPECT_FALSE(host_path_exists("disc.cfg"));
 
     // The same stand-in with a path that fits is taken.
-    host_remove_file("asked");
     answer_with(path("picked.iso"));
     click(item("Examinar...").centre());
+    ASSERT_TRUE(wait_until([&] { return host_path_exists("asked"); }, kLong));
+    write_file("answer", "");
     ASSERT_TRUE(wait_until([&] { return ok_pixels() > 0; }, kLong));
     EXPECT_EQ(read_file("disc.cfg"), path("picked.iso") + "\n");
     key("Escape");
@@ -466,13 +518,14 @@ TEST_F(LauncherEndToEnd, WithoutPcsx2OrAFileChooserEveryBoxFitsAndTheLauncherCom
     fs::create_directories("bin");  // PATH: no PCSX2, no zenity, no kdialog
     ASSERT_TRUE(make_game_iso("game.iso"));
     ASSERT_NO_FATAL_FAILURE(start_x(1280, 800));
-    ASSERT_TRUE(program.start({ZELTOR_PATH, "--no-launcher", "--iso", "game.iso"},
-                              {{"DISPLAY", x.display_name()},
-                               {"XDG_CONFIG_HOME", path("config")},
-                               {"HOME", path("")},
-                               {"PATH", path("bin")},
-                               {"VK_ICD_FILENAMES", FAKE_VULKAN_ICD},
-                               {"VK_DRIVER_FILES", FAKE_VULKAN_ICD}},
+    std::vector<std::pair<std::string, std::string>> env = counting_frames();
+    env.insert(env.end(), {{"DISPLAY", x.display_name()},
+                           {"XDG_CONFIG_HOME", path("config")},
+                           {"HOME", path("")},
+                           {"PATH", path("bin")},
+                           {"VK_ICD_FILENAMES", FAKE_VULKAN_ICD},
+                           {"VK_DRIVER_FILES", FAKE_VULKAN_ICD}});
+    ASSERT_TRUE(program.start({ZELTOR_PATH, "--no-launcher", "--iso", "game.iso"}, env,
                               path("zeltor.out")));
     ASSERT_NO_FATAL_FAILURE(answer_box_on_screen(x, "Zeltor: Localizar Motor Gráfico", 1280, 800));
     ASSERT_NO_FATAL_FAILURE(answer_box_on_screen(x, "Zeltor: Localizar Motor Gráfico", 1280, 800));
@@ -514,9 +567,10 @@ TEST_F(LauncherEndToEnd, TheWarningOfALongImagePathFitsTheScreen) {
 
 TEST_F(LauncherEndToEnd, UntouchedItDrawsNothingAndAnInputIsDrawnAtOnce) {
     ASSERT_NO_FATAL_FAILURE(start_x(1920, 1080));
-    ASSERT_NO_FATAL_FAILURE(launch_counting_frames());
-    ASSERT_TRUE(x.xdotool({"mousemove", "20", "20"}));
-    pause_ms(500);  // the frames that settle the last event
+    ASSERT_NO_FATAL_FAILURE(launch());
+    // The look's answer is drawn too: it comes first.
+    ASSERT_TRUE(wait_until([&] { return looked(); }, kLong)) << read_file("zeltor_debug.log");
+    ASSERT_TRUE(wait_for_rest()) << "the launcher draws on untouched";
     EXPECT_EQ(frames_during(1000), 0u);
 
     // Nothing follows the click, yet the new tab is drawn.
@@ -524,16 +578,18 @@ TEST_F(LauncherEndToEnd, UntouchedItDrawsNothingAndAnInputIsDrawnAtOnce) {
     click(item("Audio").centre());
     ASSERT_TRUE(wait_until([&] { return underlined("Audio"); }, kLong));
     EXPECT_GT(frames(), before);
-    pause_ms(500);
+    ASSERT_TRUE(wait_for_rest()) << "the launcher draws on after the click";
     EXPECT_EQ(frames_during(1000), 0u);
 
-    // A held key draws on, so that Dear ImGui can repeat navigation; let go,
-    // the launcher rests again.
+    // A held key draws on, so that Dear ImGui can repeat navigation: more
+    // frames than the few that settle one event. Let go, the launcher rests
+    // again.
+    const uint64_t held_from = frames();
     ASSERT_TRUE(x.xdotool({"keydown", "shift"}));
-    pause_ms(200);
-    EXPECT_GE(frames_during(1000), 10u);
+    EXPECT_TRUE(wait_until([&] { return frames() - held_from >= 10; }, kLong))
+        << frames() - held_from << " frames while the key was held";
     ASSERT_TRUE(x.xdotool({"keyup", "shift"}));
-    pause_ms(500);
+    ASSERT_TRUE(wait_for_rest()) << "the launcher draws on after the key was let go";
     EXPECT_EQ(frames_during(1000), 0u);
 
     key("Escape");
@@ -557,7 +613,7 @@ TEST_F(LauncherEndToEnd, DraggedSliderIsSavedOnceWhenLetGo) {
     const int y = static_cast<int>(slider.centre().y);
     ASSERT_TRUE(x.xdotool(
         {"mousemove", std::to_string(static_cast<int>(slider.max.x) - 4), std::to_string(y)}));
-    pause_ms(150);
+    ASSERT_TRUE(drawn_since_input());
     ASSERT_TRUE(x.xdotool({"mousedown", "1"}));
     // From 100 % at the right end to 0 % at the left, in steps the loop
     // draws. The moves are relative, as a mouse's are: Xvfb reports only
@@ -565,14 +621,15 @@ TEST_F(LauncherEndToEnd, DraggedSliderIsSavedOnceWhenLetGo) {
     const int travel = static_cast<int>(slider.max.x - slider.min.x);
     for (int step = 0; step < 8; ++step) {
         ASSERT_TRUE(x.xdotool({"mousemove_relative", "--", std::to_string(-travel / 8), "0"}));
-        pause_ms(100);
+        ASSERT_TRUE(drawn_since_input()) << "step " << step;
     }
     ASSERT_TRUE(x.xdotool({"mousemove_relative", "--", "-20", "0"}));
-    pause_ms(300);
+    ASSERT_TRUE(drawn_since_input());
     EXPECT_EQ(saves.count(), 0);
     ASSERT_TRUE(x.xdotool({"mouseup", "1"}));
     ASSERT_TRUE(wait_until([&] { return saves.count() >= 1; }, kLong));
-    pause_ms(500);
+    // Whatever the release sets off is drawn before the launcher rests.
+    ASSERT_TRUE(wait_for_rest());
     EXPECT_EQ(saves.count(), 1);
     EXPECT_EQ(saved_setting("volume_master"), 0);
 
@@ -786,7 +843,7 @@ TEST_P(LauncherTabScreenshots, EveryTab) {
             shown = wait_until([&] { return underlined(kTabNames[tab][0]); }, 10000);
         }
         ASSERT_TRUE(shown);
-        pause_ms(300);  // the frames that settle the click
+        ASSERT_TRUE(wait_for_rest()) << "the frames that settle the click did not end";
         const Screenshot shot = x.grab();
         if (tab == 0) {
             const ItemRect play = item("     JUGAR ZELTOR");
@@ -860,7 +917,7 @@ TEST_F(LauncherEndToEnd, TheF11WindowIsLaidOutForItsOwnSize) {
         << " exit "
         << describe(x.grab().at(box.x + static_cast<int>(exit.max.x) - 12,
                                 box.y + static_cast<int>(exit.max.y) - 8));
-    pause_ms(300);
+    ASSERT_TRUE(wait_for_rest());
     fs::create_directories(SCREENSHOT_DIR);
     EXPECT_TRUE(crop(x.grab(), x.geometry(window))
                     .write_png(std::string(SCREENSHOT_DIR) + "/launcher-f11-window-1280x720.png"));
@@ -870,8 +927,6 @@ TEST_F(LauncherEndToEnd, TheF11WindowIsLaidOutForItsOwnSize) {
 
 // ---- The look at the graphics, in its child process ------------------------
 
-const char* const kLookLine = "Comprobacion grafica: ";
-const char* const kNoAnswerLine = "Comprobacion grafica sin respuesta: ";
 const char* const kChild = "zeltor-graphics-check";
 
 int count_containing(const std::vector<std::string>& lines, const std::string& part) {
@@ -908,12 +963,6 @@ protected:
         write_file(std::string("bin/") + kChild, "#!/bin/sh\n" + script + "\n");
         fs::permissions(path(std::string("bin/") + kChild), fs::perms::owner_all);
     }
-    std::string look_line() {
-        for (const std::string& l : log_messages())
-            if (l.rfind(kLookLine, 0) == 0 || l.rfind(kNoAnswerLine, 0) == 0) return l;
-        return "";
-    }
-    bool looked() { return !look_line().empty(); }
     // The launcher takes a click and draws it.
     void expect_answering() {
         click(item("Audio").centre());

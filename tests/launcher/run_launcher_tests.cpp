@@ -2,8 +2,11 @@
 // back to its caller and what it saves, for each way the window is left.
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -12,12 +15,24 @@
 
 #include "host/host.h"
 #include "common/text.h"
+#include "launcher/gamepad.h"
 #include "launcher/launcher.h"
 #include "settings/settings.h"
 #include "tests/launcher/frame_harness.h"
 #include "tests/launcher/x_session.h"
 #include "tests/support/iso_writer.h"
 #include "tests/support/temp_dir.h"
+
+// The frames run_launcher presents here: this definition, in the program,
+// is the one the launcher's code linked into it calls; it hands each frame on
+// to SDL's and counts it.
+std::atomic<uint64_t> g_presented{0};
+extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
+    using Swap = void (*)(SDL_Window*);
+    static const Swap sdl = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "SDL_GL_SwapWindow"));
+    if (sdl) sdl(window);
+    g_presented.fetch_add(1);
+}
 
 namespace {
 
@@ -173,17 +188,52 @@ protected:
     // the state read back changes only once it has.
     bool set(SDL_GameControllerButton button, bool down) {
         if (x.window_gone(kTitle)) return false;
-        SDL_JoystickSetVirtualButton(pad, button, down ? SDL_PRESSED : SDL_RELEASED);
-        return wait_until([&] { return (SDL_JoystickGetButton(pad, button) != 0) == down; }, 10000);
+        return set_seen(button, down);
     }
+    bool set_seen(SDL_GameControllerButton button, bool down) {
+        SDL_JoystickSetVirtualButton(pad, button, down ? SDL_PRESSED : SDL_RELEASED);
+        return wait_until([&] { return (SDL_JoystickGetButton(pad, button) != 0) == down; }, 30000);
+    }
+    // What the launcher's loop last took from the controller is acted on:
+    // each event sets off frames, and either the second of them from here on
+    // is drawn (the first may have begun before), or they were drawn already
+    // and the launcher rests.
+    bool acted_on() {
+        return wait_for_rest([] { return g_presented.load(); }, 30000, g_presented.load() + 2);
+    }
+    // Down and up, and acted on.
     bool press(SDL_GameControllerButton button) {
-        const bool seen = set(button, true) && set(button, false);
-        pause_ms(200);  // a few frames to act on it
-        return seen;
+        return set(button, true) && set(button, false) && acted_on();
+    }
+    // The launcher still runs: with a button down that it does not use, it
+    // draws frame after frame.
+    bool still_runs() {
+        if (!set(SDL_CONTROLLER_BUTTON_LEFTSTICK, true)) return false;
+        const uint64_t from = g_presented.load();
+        const bool drawing = wait_until([&] { return g_presented.load() >= from + 2; }, 30000);
+        return set(SDL_CONTROLLER_BUTTON_LEFTSTICK, false) && drawing;
+    }
+    // The launcher has opened the controller: noted when the test saw it, no
+    // sooner than the launcher did.
+    bool wait_until_opened(SDL_JoystickID pad_id) {
+        if (!wait_until([&] { return SDL_GameControllerFromInstanceID(pad_id) != nullptr; }, 30000))
+            return false;
+        opened_at = std::chrono::steady_clock::now();
+        frames_at_opening = g_presented.load();
+        return true;
+    }
+    // Past the settling of the new controller: its time by the clock, and
+    // two frames since the opening (each takes the controls), or the
+    // launcher at rest after them.
+    bool past_settling() {
+        std::this_thread::sleep_until(opened_at + std::chrono::milliseconds(kPadSettleMs + 50));
+        return wait_for_rest([] { return g_presented.load(); }, 30000, frames_at_opening + 2);
     }
     XSession x;
     ScopedEnv env;
     SDL_Joystick* pad = nullptr;  // SDL_Quit in the launcher closes it
+    std::chrono::steady_clock::time_point opened_at;
+    uint64_t frames_at_opening = 0;
 };
 
 TEST_F(RunLauncherWithController, DrivesTheLauncherAndPlaysOnAFreshStart) {
@@ -209,22 +259,19 @@ TEST_F(RunLauncherWithController, DrivesTheLauncherAndPlaysOnAFreshStart) {
 
     bool held_start_played = true, b_quit = true, tab_changed = false, steps_seen = false;
     std::thread player([&] {
-        if (!wait_until([&] { return SDL_GameControllerFromInstanceID(pad_id) != nullptr; }, 30000))
-            return;
-        SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, SDL_PRESSED);
+        if (!wait_until_opened(pad_id) || !set_seen(SDL_CONTROLLER_BUTTON_START, true)) return;
         Window window = 0;
         if (!x.wait_for_window(kTitle, &window, 30000)) return;
         if (!wait_until([&] { return x.has_focus(window); }, 5000))
             x.xdotool({"windowactivate", "--sync", std::to_string(window)});
-        if (!wait_until([&] { return first_frame_shown(x); }, 30000)) return;
-        pause_ms(800);
-        held_start_played = x.window_gone(kTitle);
+        if (!wait_until([&] { return first_frame_shown(x); }, 30000) || !past_settling()) return;
+        // Taken as a play, Start would have ended the launcher.
+        held_start_played = !still_runs();
         if (held_start_played || !set(SDL_CONTROLLER_BUTTON_BACK, false)) return;
 
         // B with nothing open: nothing happens.
         if (!press(SDL_CONTROLLER_BUTTON_B)) return;
-        pause_ms(300);
-        b_quit = x.window_gone(kTitle);
+        b_quit = !still_runs();
         if (b_quit) return;
 
         // R1: the Picture tab, underlined.
@@ -254,8 +301,7 @@ TEST_F(RunLauncherWithController, DrivesTheLauncherAndPlaysOnAFreshStart) {
         // Start, let go since the launcher opened, pressed again: play. The
         // launcher ends at once and takes the controller with it, so this is
         // the last touch.
-        if (!set(SDL_CONTROLLER_BUTTON_START, false)) return;
-        pause_ms(200);
+        if (!set(SDL_CONTROLLER_BUTTON_START, false) || !acted_on()) return;
         SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, SDL_PRESSED);
     });
     const int result = run_launcher(path, sizeof path, &request);
@@ -285,18 +331,16 @@ TEST_F(RunLauncherWithController, AnAHeldFromTheGamesMenuDoesNotPressPlay) {
 
     bool held_a_played = true, fresh_press_seen = false;
     std::thread player([&] {
-        if (!wait_until([&] { return SDL_GameControllerFromInstanceID(pad_id) != nullptr; }, 30000))
-            return;
+        if (!wait_until_opened(pad_id)) return;
         Window window = 0;
         if (!x.wait_for_window(kTitle, &window, 30000)) return;
         if (!wait_until([&] { return x.has_focus(window); }, 5000))
             x.xdotool({"windowactivate", "--sync", std::to_string(window)});
-        if (!wait_until([&] { return first_frame_shown(x); }, 30000)) return;
-        pause_ms(800);
+        if (!wait_until([&] { return first_frame_shown(x); }, 30000) || !past_settling()) return;
         held_a_played = x.window_gone(kTitle);
         if (held_a_played || !set(SDL_CONTROLLER_BUTTON_A, false)) return;
-        pause_ms(300);
-        held_a_played = x.window_gone(kTitle);
+        // Taken as a play, the release would have ended the launcher.
+        held_a_played = !still_runs();
         if (held_a_played) return;
         // The launcher ends at once on this press and takes the controller with it.
         SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, SDL_PRESSED);
@@ -327,21 +371,19 @@ TEST_F(RunLauncherWithController, OnePressActsOnceAndBWithNothingOpenNotAtAll) {
 
     bool steps_seen = false;
     std::thread player([&] {
-        if (!wait_until([&] { return SDL_GameControllerFromInstanceID(pad_id) != nullptr; }, 30000))
-            return;
+        if (!wait_until_opened(pad_id)) return;
         Window window = 0;
         if (!x.wait_for_window(kTitle, &window, 30000)) return;
-        if (!wait_until([&] { return first_frame_shown(x); }, 30000)) return;
-        pause_ms(800);  // past the settling of a new controller
+        if (!wait_until([&] { return first_frame_shown(x); }, 30000) || !past_settling()) return;
         // The Picture tab; one down to the screen mode list; B with nothing
-        // open, held a while; A opens the list, one down, A chooses: one
+        // open, held half a second (longer than Dear ImGui waits before it
+        // repeats a held key); A opens the list, one down, A chooses: one
         // entry on from the default.
         if (!press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER) || !press(SDL_CONTROLLER_BUTTON_DPAD_DOWN) ||
             !set(SDL_CONTROLLER_BUTTON_B, true))
             return;
         pause_ms(500);
-        if (!set(SDL_CONTROLLER_BUTTON_B, false)) return;
-        pause_ms(200);
+        if (!set(SDL_CONTROLLER_BUTTON_B, false) || !acted_on()) return;
         if (!press(SDL_CONTROLLER_BUTTON_A) || !press(SDL_CONTROLLER_BUTTON_DPAD_DOWN) ||
             !press(SDL_CONTROLLER_BUTTON_A))
             return;

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -172,15 +173,14 @@ bool XSession::xdotool(const std::vector<std::string>& args) {
     all.insert(all.end(), args.begin(), args.end());
     pid_t pid = spawn(all, {{"DISPLAY", display_name_}}, "");
     if (pid == 0) return false;
-    int status = 0;
-    for (int waited = 0; waited < 20000; waited += 20) {
-        if (waitpid(pid, &status, WNOHANG) == pid)
-            return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        pause_ms(20);
-    }
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-    return false;
+    // Killed past the bound: windowactivate --sync waits for as long as the
+    // window manager does not activate the window.
+    const int status = wait_program(pid, 30000);
+    return status != -1 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void XSession::sync() {
+    XSync(connection_, False);
 }
 
 Window XSession::find_window(const std::string& title) {
@@ -368,4 +368,23 @@ void Program::kill_now() {
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = 0;
+}
+
+// ---- Frames ------------------------------------------------------------------------
+
+bool wait_for_rest(const std::function<uint64_t()>& frames, int timeout_ms, uint64_t enough) {
+    uint64_t seen = frames();
+    auto changed = std::chrono::steady_clock::now();
+    return wait_until(
+        [&] {
+            const auto now = std::chrono::steady_clock::now();
+            const uint64_t count = frames();
+            if (count >= enough) return true;
+            if (count != seen) {
+                seen = count;
+                changed = now;
+            }
+            return now - changed >= std::chrono::milliseconds(kRestMs);
+        },
+        timeout_ms);
 }

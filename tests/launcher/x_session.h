@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -39,6 +40,9 @@ public:
 
     // Runs xdotool with these arguments on this display; true when it exits 0.
     bool xdotool(const std::vector<std::string>& args);
+    // A round trip to the X server: it has written out to its clients every
+    // event it had for them from requests made before this one.
+    void sync();
 
     // Top-level client window with exactly this title, 0 when none.
     Window find_window(const std::string& title);
@@ -87,3 +91,11 @@ private:
 std::vector<std::string> child_command_line(pid_t parent, const std::string& name);
 
 inline void pause_ms(int milliseconds) { pause_for_ms(milliseconds); }
+
+// A program whose presented frames frames() counts rests: it has drawn none
+// for kRestMs. The frames that settle an event follow one another without a
+// pause, however slow each is. Waits up to timeout_ms for that, or until
+// frames() reaches enough.
+constexpr int kRestMs = 500;
+bool wait_for_rest(const std::function<uint64_t()>& frames, int timeout_ms,
+                   uint64_t enough = UINT64_MAX);

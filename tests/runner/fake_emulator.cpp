@@ -14,18 +14,21 @@
 //   FAKE_EMULATOR_DECOY        "unmapped" or "untitled": a window of that kind
 //                              shown at once, before the real one
 //   FAKE_EMULATOR_TITLE_AFTER_RENAME  once renamed, set this title itself
-//   FAKE_EMULATOR_RETITLE_MS   comma-separated times (ms after its window
-//                              shows) at which it sets its own title again, as
-//                              PCSX2 does on start, pause and resume; each is
-//                              recorded as "own_title=", and the time until
-//                              others renamed it after that as "restored_ms="
-//   FAKE_EMULATOR_RECREATE_MS  this long after its window shows, destroy it
-//                              and show a new one with its own title
-//                              ("recreated=" with the new window's id)
+//   FAKE_EMULATOR_RETITLE_MS   comma-separated pauses (ms): each time others
+//                              have renamed its window, it waits the next one
+//                              and sets its own title again, as PCSX2 does on
+//                              start, pause and resume; each is recorded as
+//                              "own_title=", and the time until others renamed
+//                              it after that as "restored_ms="
+//   FAKE_EMULATOR_RECREATE_MS  this long after others first renamed its
+//                              window, destroy it and show a new one with its
+//                              own title ("recreated=" with the new window's id)
 //   FAKE_EMULATOR_PID          the process id its windows carry (default its
 //                              own), as inside a sandbox
 //   FAKE_EMULATOR_CLASS        both names of WM_CLASS on its windows
-//   FAKE_EMULATOR_LINGER_MS    once renamed, exit after this many more ms
+//   FAKE_EMULATOR_LINGER_MS    once renamed, with nothing of its own left for
+//                              others to undo (no own title, no new window to
+//                              come), exit after this many more ms
 //   FAKE_EMULATOR_LIFETIME_MS  exit after this many ms at the latest (default 0)
 //   FAKE_EMULATOR_EXIT_CODE    exit status (default 0)
 //   FAKE_EMULATOR_SIGNAL       end by this signal instead of exiting
@@ -179,10 +182,12 @@ int main(int argc, char** argv) {
         long linger = env_number("FAKE_EMULATOR_LINGER_MS", -1);
         const std::vector<long> retitles = env_numbers("FAKE_EMULATOR_RETITLE_MS");
         const long recreate_ms = env_number("FAKE_EMULATOR_RECREATE_MS", -1);
+        // What it does of its own follows what others do to its window, never
+        // a time of its own: a slow rename on a loaded machine changes no count.
         size_t next_retitle = 0;
-        bool recreated = false;
+        long retitle_at = -1;   // its next own title, once others renamed it
+        long recreate_at = -1;  // its new window, once others first renamed it
         Window main_window = 0;
-        long mapped_at = 0;
         long own_title_at = -1;  // waiting for others to rename it since then
         int renames = 0;
         int own_changes_pending = 0;
@@ -199,29 +204,27 @@ int main(int argc, char** argv) {
             if (now >= deadline) break;
             if (!main_window && window_ms >= 0 && now - start >= window_ms) {
                 show_main_window();
-                mapped_at = now_ms();
                 append_record("mapped=" + std::to_string(main_window) + "\n");
             }
-            if (main_window && next_retitle < retitles.size() && now >= mapped_at + retitles[next_retitle]) {
+            if (retitle_at >= 0 && now >= retitle_at) {
                 set_title(d, main_window, own_title);
                 ++own_changes_pending;
                 ++next_retitle;
+                retitle_at = -1;
                 own_title_at = now_ms();
                 append_record(std::string("own_title=") + own_title + "\n");
             }
-            if (main_window && recreate_ms >= 0 && !recreated && now >= mapped_at + recreate_ms) {
+            if (recreate_at >= 0 && now >= recreate_at) {
                 XDestroyWindow(d, main_window);
                 show_main_window();
-                recreated = true;
+                recreate_at = -1;
                 own_title_at = now_ms();
                 append_record("recreated=" + std::to_string(main_window) + "\n");
             }
             long until = deadline;
             if (!main_window && window_ms >= 0 && start + window_ms < until) until = start + window_ms;
-            if (main_window && next_retitle < retitles.size() && mapped_at + retitles[next_retitle] < until)
-                until = mapped_at + retitles[next_retitle];
-            if (main_window && recreate_ms >= 0 && !recreated && mapped_at + recreate_ms < until)
-                until = mapped_at + recreate_ms;
+            if (retitle_at >= 0 && retitle_at < until) until = retitle_at;
+            if (recreate_at >= 0 && recreate_at < until) until = recreate_at;
             wait_events(d, until);
             while (XPending(d) > 0) {
                 XEvent event;
@@ -245,7 +248,13 @@ int main(int argc, char** argv) {
                         ++own_changes_pending;
                         own_title_at = now_ms();
                     }
-                    if (linger >= 0 && now_ms() + linger < deadline) deadline = now_ms() + linger;
+                    if (recreate_ms >= 0) recreate_at = now_ms() + recreate_ms;
+                }
+                if (own_title_at >= 0) continue;  // its own title still to be undone
+                if (next_retitle < retitles.size()) {
+                    retitle_at = now_ms() + retitles[next_retitle];
+                } else if (recreate_at < 0 && linger >= 0 && now_ms() + linger < deadline) {
+                    deadline = now_ms() + linger;
                 }
             }
         }

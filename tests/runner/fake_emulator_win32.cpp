@@ -13,11 +13,13 @@
 //   FAKE_EMULATOR_TITLE        that window's title (default "PCSX2 Nightly")
 //   FAKE_EMULATOR_DECOY        "unmapped" (hidden) or "untitled": a window of
 //                              that kind created at once, before the real one
-//   FAKE_EMULATOR_RETITLE_MS   comma-separated times (ms after its window
-//                              shows) at which it sets its own title again,
-//                              each recorded as "own_title=", and the time
-//                              until others renamed it after that as "restored_ms="
-//   FAKE_EMULATOR_LINGER_MS    once renamed, exit after this many more ms
+//   FAKE_EMULATOR_RETITLE_MS   comma-separated pauses (ms): each time others
+//                              have renamed its window, it waits the next one
+//                              and sets its own title again, each recorded as
+//                              "own_title=", and the time until others renamed
+//                              it after that as "restored_ms="
+//   FAKE_EMULATOR_LINGER_MS    once renamed, with no own title left for others
+//                              to undo, exit after this many more ms
 //   FAKE_EMULATOR_LIFETIME_MS  exit after this many ms at the latest
 //   FAKE_EMULATOR_EXIT_CODE    exit code (default 0)
 
@@ -60,6 +62,11 @@ DWORD g_own_title_at = 0;      // when we last named it ourselves
 bool g_own_title_pending = false;
 DWORD g_exit_at = INFINITE;
 long g_linger_ms = -1;
+// Its own titles follow the renames, never a time of its own: a slow rename
+// on a loaded machine changes no count.
+std::vector<long> g_retitles;
+size_t g_next_retitle = 0;
+DWORD g_retitle_at = INFINITE;
 
 LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     if (message == WM_SETTEXT && window == g_main && !g_own_change) {
@@ -71,8 +78,11 @@ LRESULT CALLBACK window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lp
         if (g_renames == 1) {
             record("renamed_to=" + utf8(reinterpret_cast<const wchar_t*>(lparam)));
             record("renamed_after_ms=" + std::to_string(GetTickCount() - g_mapped_at));
-            if (g_linger_ms >= 0) g_exit_at = GetTickCount() + static_cast<DWORD>(g_linger_ms);
         }
+        if (g_next_retitle < g_retitles.size())
+            g_retitle_at = GetTickCount() + static_cast<DWORD>(g_retitles[g_next_retitle]);
+        else if (g_linger_ms >= 0)
+            g_exit_at = GetTickCount() + static_cast<DWORD>(g_linger_ms);
     }
     return DefWindowProcW(window, message, wparam, lparam);
 }
@@ -126,10 +136,8 @@ int main() {
     const long window_ms = env_number(L"FAKE_EMULATOR_WINDOW_MS", -1);
     const long lifetime_ms = env_number(L"FAKE_EMULATOR_LIFETIME_MS", 0);
     g_linger_ms = env_number(L"FAKE_EMULATOR_LINGER_MS", -1);
-    const std::vector<long> retitles = env_numbers(L"FAKE_EMULATOR_RETITLE_MS");
+    g_retitles = env_numbers(L"FAKE_EMULATOR_RETITLE_MS");
     const std::wstring own_title = wide(env_text(L"FAKE_EMULATOR_TITLE", "PCSX2 Nightly"));
-    size_t next_retitle = 0;
-    DWORD mapped_at = 0;
     const DWORD start = GetTickCount();
     if (lifetime_ms > 0) g_exit_at = start + static_cast<DWORD>(lifetime_ms);
     if (window_ms < 0 && lifetime_ms <= 0) g_exit_at = start;
@@ -142,13 +150,12 @@ int main() {
             g_main = make_window(own_title, false);
             ShowWindow(g_main, SW_SHOW);
             UpdateWindow(g_main);
-            mapped_at = GetTickCount();
-            g_mapped_at = mapped_at;
+            g_mapped_at = GetTickCount();
             record("mapped=1");
         }
-        if (g_main && next_retitle < retitles.size() &&
-            static_cast<long>(GetTickCount() - mapped_at) >= retitles[next_retitle]) {
-            ++next_retitle;
+        if (g_retitle_at != INFINITE && static_cast<long>(GetTickCount() - g_retitle_at) >= 0) {
+            ++g_next_retitle;
+            g_retitle_at = INFINITE;
             g_own_change = true;
             SetWindowTextW(g_main, own_title.c_str());
             g_own_change = false;

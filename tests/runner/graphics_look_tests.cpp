@@ -229,10 +229,12 @@ TEST(GraphicsLookFaults, TheLookSettlesWithoutAnAnswerAndSaysWhy) {
         EXPECT_GE(seconds, kGraphicsLookLimitMs / 1000.0 - 0.1);
         EXPECT_LT(seconds, kGraphicsLookLimitMs / 1000.0 + 5.0);
     }
-    // Once per process: asked again, the same answer at once.
+    // Once per process: asked again, the same answer, well short of the
+    // limit a second look at a hung driver would take.
     const auto again = std::chrono::steady_clock::now();
     EXPECT_EQ(machine_renderer_support().look_failed, failure);
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - again).count(), 0.5);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - again).count(),
+              kGraphicsLookLimitMs / 1000.0 / 2);
     (void)environment_is;
 }
 

@@ -3,9 +3,12 @@
 // once the joystick subsystem is up, attaches SDL's virtual gamepad and opens
 // it. A thread then presses and releases its buttons as the test writes lines
 // "down N" / "up N" (N an SDL_GamepadButton) to the file named by
-// ZELTOR_PAD_COMMANDS. SDL's functions are looked up at run time, so this
-// links nothing and does nothing in a program without SDL3 (the launcher,
-// whose SDL2 is linked in, passes it on to PCSX2 in its environment).
+// ZELTOR_PAD_COMMANDS, and writes each line to ZELTOR_PAD_SEEN once SDL's own
+// state of the pad shows it (SDL updates that state as PCSX2 reads its
+// events): the test then knows PCSX2 has had the press. SDL's functions are
+// looked up at run time, so this links nothing and does nothing in a program
+// without SDL3 (the launcher, whose SDL2 is linked in, passes it on to PCSX2
+// in its environment).
 // Built against Debian sid's SDL3 headers (libsdl3-dev, unpacked in the root).
 
 #define _GNU_SOURCE
@@ -22,11 +25,29 @@ typedef SDL_InitFlags (*was_init_fn)(SDL_InitFlags);
 typedef SDL_JoystickID (*attach_fn)(const SDL_VirtualJoystickDesc*);
 typedef SDL_Joystick* (*open_fn)(SDL_JoystickID);
 typedef bool (*set_button_fn)(SDL_Joystick*, int, bool);
+typedef bool (*get_button_fn)(SDL_Joystick*, int);
 
 static SDL_Joystick* g_pad;
 static set_button_fn g_set_button;
+static get_button_fn g_get_button;
 static pthread_mutex_t g_lock = PTHREAD_MUTEX_INITIALIZER;
 
+// Sets the button and waits until SDL's state of the pad has taken it, then
+// writes the line to the seen file. The test bounds the wait: it gives up
+// when the line does not come.
+static void apply(int button, bool down, const char* line) {
+    g_set_button(g_pad, button, down);
+    while (g_get_button(g_pad, button) != down) usleep(2000);
+    const char* seen = getenv("ZELTOR_PAD_SEEN");
+    FILE* file = seen ? fopen(seen, "a") : NULL;
+    if (file) {
+        fputs(line, file);
+        fclose(file);
+    }
+}
+
+// Reads the commands file for new lines: a command follower, not a wait for
+// anything, so its pause between two looks bounds nothing.
 static void* follow_commands(void* path) {
     long offset = 0;
     char line[64];
@@ -38,9 +59,9 @@ static void* follow_commands(void* path) {
                 offset = ftell(file);
                 int button = -1;
                 if (sscanf(line, "down %d", &button) == 1)
-                    g_set_button(g_pad, button, true);
+                    apply(button, true, line);
                 else if (sscanf(line, "up %d", &button) == 1)
-                    g_set_button(g_pad, button, false);
+                    apply(button, false, line);
             }
             fclose(file);
         }
@@ -56,7 +77,9 @@ static void attach_pad(void) {
     attach_fn attach = (attach_fn)dlsym(RTLD_DEFAULT, "SDL_AttachVirtualJoystick");
     open_fn open_joystick = (open_fn)dlsym(RTLD_DEFAULT, "SDL_OpenJoystick");
     g_set_button = (set_button_fn)dlsym(RTLD_DEFAULT, "SDL_SetJoystickVirtualButton");
-    if (!was_init || !attach || !open_joystick || !g_set_button || !(was_init(SDL_INIT_JOYSTICK) & SDL_INIT_JOYSTICK))
+    g_get_button = (get_button_fn)dlsym(RTLD_DEFAULT, "SDL_GetJoystickButton");
+    if (!was_init || !attach || !open_joystick || !g_set_button || !g_get_button ||
+        !(was_init(SDL_INIT_JOYSTICK) & SDL_INIT_JOYSTICK))
         return;
     pthread_mutex_lock(&g_lock);
     if (!g_pad) {

@@ -128,15 +128,6 @@ in_root() {
                 $extra "$@"' sh "$root" "$work" "${ZELTOR_HIDE:-}" "${IN_ROOT_ENV:-}" "$@"
 }
 
-wait_for() {  # wait_for SECONDS COMMAND...: polls every 0.2 s
-    local tries=$(($1 * 5))
-    shift
-    for _ in $(seq "$tries"); do
-        "$@" && return 0
-        sleep 0.2
-    done
-    return 1
-}
 log_has() { grep -qF -- "$1" "$log" 2>/dev/null; }
 zeltor_log_count() { grep -cF -- "$1" "$work/zeltor/zeltor_debug.log" 2>/dev/null; }
 
@@ -150,10 +141,10 @@ start_x() {
     Xvfb ":$n" -screen 0 "${width}x${height}x24" -nolisten tcp -noreset </dev/null >/dev/null 2>&1 &
     xvfb=$!
     export DISPLAY=":$n"
-    wait_for 10 xdpyinfo >/dev/null 2>&1 || fail "Xvfb did not start"
+    wait_display || fail "Xvfb did not start"
     openbox </dev/null >/dev/null 2>&1 &
     wm=$!
-    wait_for 10 sh -c 'xprop -root _NET_SUPPORTING_WM_CHECK | grep -q "window id"' || fail "openbox did not start"
+    wait_window_manager || fail "openbox did not start"
 }
 
 # PCSX2's own defaults, then what its first-run set-up writes; the stand-in
@@ -207,7 +198,8 @@ make_seed() {
 new_session() {
     session_name=$1
     local form=$2
-    rm -rf "$work/home" "$work/run" "$work/zeltor" "$work/code" "$work/zeltor.out" "$work/pad-commands"
+    rm -rf "$work/home" "$work/run" "$work/zeltor" "$work/code" "$work/zeltor.out" "$work/pad-commands" \
+        "$work/pad-seen"
     mkdir -p "$work/home/.config" "$work/run" "$work/empty" "$work/.X11-unix"
     cp -a "$seed/pcsx2-$form" "$data" && cp -a "$seed/zeltor" "$work/zeltor" || fail "copy of $seed"
     chown -R 1000:1000 "$work/home" "$work/run"
@@ -250,13 +242,10 @@ wait_launcher() {
         fail "no launcher window (stdout: $(cat "$work/zeltor.out" 2>/dev/null))"
     window=$(launcher_window)
     wait_for 5 has_focus "$window" || xdotool windowactivate --sync "$window" >/dev/null 2>&1
-    wait_for 10 has_focus "$window" || fail "the launcher does not have the keyboard"
+    wait_for 30 has_focus "$window" || fail "the launcher does not have the keyboard"
 }
 
 game_window() { find_window "$game_title_re"; }
-geometry() {  # prints "W H" of a window
-    xwininfo -id "$1" 2>/dev/null | awk '/^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print w, h}'
-}
 
 # Return on the launcher's Play, until the launcher logs the Play: a launcher
 # just shown may not take the first key yet; pressed again only while it still
@@ -369,11 +358,10 @@ expect_loaded_game_file() {
 }
 
 expect_fullscreen() {
-    local window size
+    local window
     window=$(game_window)
-    wait_for 10 sh -c "xwininfo -id $window | grep -q 'Width: $width' && xwininfo -id $window | grep -q 'Height: $height'"
-    size=$(geometry "$window")
-    [ "$size" = "$width $height" ] || fail "the game window is $size, not the screen's $width $height"
+    wait_for 30 window_fills_screen "$window" ||
+        fail "the game window is $(window_size "$window"), not the screen's $width $height"
     xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN || fail "not flagged full screen"
 }
 
@@ -409,8 +397,10 @@ round_defaults() {
     log_has "cheat patches are active" || fail "cheats not active"
     grep -qx 'EnableCheats = false' "$ini" || fail "PCSX2.ini's EnableCheats changed"
     expect_fullscreen
+    # PCSX2 names its window again as the game runs: two seconds on, the
+    # title is still ours, or ours again within moments (the watch puts it back).
     sleep 2
-    [ -n "$(game_window)" ] || fail "the title did not hold"
+    wait_for 5 has_window "$game_title_re" || fail "the title did not hold"
     leave_with_escape 1
     quit_launcher
 }
@@ -475,12 +465,21 @@ round_backends() {
     leave_and_quit
 }
 
+# Mapped, and the same size a second later: the window manager has placed
+# it. Prints "W H".
+size_settled() {
+    local size
+    xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable' || return 1
+    size=$(window_size "$1")
+    sleep 1
+    [ "$(window_size "$1")" = "$size" ] && echo "$size"
+}
+
 round_window() {
     play_with window idle "VM subsystems initialized" fullscreen 0
     local window size
     window=$(game_window)
-    sleep 1
-    size=$(geometry "$window")
+    size=$(wait_for 30 size_settled "$window") || fail "the game window did not settle: $(window_size "$window")"
     xprop -id "$window" _NET_WM_STATE | grep -q _NET_WM_STATE_FULLSCREEN && fail "a window was asked for, full screen given"
     [ "$size" != "$width $height" ] || fail "the window fills the screen"
     echo "game window: $size on a ${width}x${height} screen"
@@ -533,7 +532,8 @@ round_controls() {
 }
 
 # Close Game is the pause menu's last entry (up from the first); it opens a
-# list whose focused entry is Exit Without Saving.
+# list whose focused entry is Exit Without Saving. PCSX2 tells nothing of its
+# menu until the game has closed: the keys are paced as a player's are.
 close_game_from_menu() {  # close_game_from_menu UP SELECT: how to press them
     wait_for 20 log_has "(VMManager) Pausing..." || fail "the pause menu did not pause the game"
     sleep 1
@@ -552,19 +552,24 @@ round_pause_menu() {
     start_launcher
     wait_launcher
     play
-    xdotool windowactivate --sync "$(game_window)" >/dev/null 2>&1
-    sleep 1
+    local window
+    window=$(game_window)
+    xdotool windowactivate --sync "$window" >/dev/null 2>&1
+    wait_for 30 has_focus "$window" || fail "the game window does not have the keyboard"
     xdotool key F10
     close_game_from_menu "xdotool key Up" "xdotool key Return"
     quit_launcher
 }
 
+# Every command written so far has reached PCSX2's SDL: the test pad writes
+# each to pad-seen once SDL's state of the pad shows it.
+pad_caught_up() { [ "$(wc -l <"$work/pad-seen")" -eq "$(wc -l <"$work/pad-commands")" ]; }
 pad_press() {  # pad_press BUTTON...: held together, then let go (SDL_GamepadButton numbers)
     local b
     for b in "$@"; do echo "down $b" >>"$work/pad-commands"; done
-    sleep 0.3
+    wait_for 30 pad_caught_up || fail "PCSX2's SDL did not see the pad's buttons $* go down"
     for b in "$@"; do echo "up $b" >>"$work/pad-commands"; done
-    sleep 0.5
+    wait_for 30 pad_caught_up || fail "PCSX2's SDL did not see the pad's buttons $* go up"
 }
 pad_up() { pad_press 11; }
 pad_a() { pad_press 0; }
@@ -574,8 +579,11 @@ round_pad_chord() {
         fail "the test pad library did not build"
     new_session pad_chord entry
     : >"$work/pad-commands"
+    : >"$work/pad-seen"
     chmod 0644 "$work/pad.so" "$work/pad-commands"
-    IN_ROOT_ENV="LD_PRELOAD=/tmp/pad.so ZELTOR_PAD_COMMANDS=/tmp/pad-commands" start_launcher
+    chmod 0666 "$work/pad-seen"
+    IN_ROOT_ENV="LD_PRELOAD=/tmp/pad.so ZELTOR_PAD_COMMANDS=/tmp/pad-commands ZELTOR_PAD_SEEN=/tmp/pad-seen" \
+        start_launcher
     wait_launcher
     play
     wait_for 20 log_has "Controller SDL-0 connected." || fail "PCSX2 did not see the test pad as SDL-0"
@@ -599,9 +607,8 @@ round_fullscreen_load() {
         started=$SECONDS
         play "VM subsystems initialized"
         [ "$(game_file_value ui/disablewindowresize)" = false ] || fail "DisableWindowResize is not false"
-        sleep 1
         expect_fullscreen
-        echo "Play $i: $(geometry "$(game_window)") after $((SECONDS - started)) s"
+        echo "Play $i: $(window_size "$(game_window)") after $((SECONDS - started)) s"
         leave_with_escape "$i"
     done
     quit_launcher
@@ -644,14 +651,14 @@ round_not_found() {
         '^Zeltor: Vornhal .* Error$'; do
         wait_for 30 box_window "$title" || fail "no box $title"
         window=$(cat "$work/box")
-        size=$(geometry "$window")
+        size=$(window_size "$window")
         [ "${size% *}" -le $width ] && [ "${size#* }" -le $height ] || fail "box '$title' is $size"
         echo "box '$title': $size"
         # Each box is an X client of its own, and the server gives the next
         # box the id the last one freed: only its destruction, followed from
         # before the key, says this box closed.
         $python "$tools" watch-gone "$window" 60 >"$work/watch" 2>&1 &
-        wait_for 10 grep -qx watching "$work/watch" || fail "box $title cannot be followed: $(cat "$work/watch")"
+        wait_for 30 grep -qx watching "$work/watch" || fail "box $title cannot be followed: $(cat "$work/watch")"
         # A box that is not yet taking keys misses the first Return; pressed
         # again only while this box is still there, never into the next one.
         for attempt in 1 2 3; do

@@ -177,7 +177,7 @@ MSG_READ32 = 2
 
 def pine(path, addresses):
     s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
-    s.settimeout(5)
+    s.settimeout(30)  # a guard against a PCSX2 that stopped answering, generous on a loaded machine
     s.connect(path)
     for address in addresses:
         s.sendall(struct.pack("<IBI", 9, MSG_READ32, address))

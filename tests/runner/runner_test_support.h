@@ -11,6 +11,7 @@
 
 #include "host/host.h"
 #include "tests/support/posix_test.h"
+#include "tests/support/wait_until.h"
 
 // Answers the question box and the file dialog and remembers what they were
 // shown, so nothing modal ever waits for a person.
@@ -65,10 +66,6 @@ pid_t spawn_program(const std::vector<std::string>& args);
 // or -1 when it had to be killed.
 int wait_program(pid_t pid, int timeout_ms);
 
-// Polls pred every 50 ms until it holds or timeout_ms passed.
-template <typename Pred>
-bool wait_until(Pred pred, int timeout_ms);
-
 // A private Xvfb (optionally with openbox managing it) that dies with the test.
 class XServer {
 public:
@@ -86,15 +83,5 @@ private:
     std::string display_;
 };
 
-// ---- inline template -----------------------------------------------------------
-
+// Sleeps this long, signals or not.
 void pause_for_ms(int milliseconds);
-
-template <typename Pred>
-bool wait_until(Pred pred, int timeout_ms) {
-    for (int waited = 0;; waited += 50) {
-        if (pred()) return true;
-        if (waited >= timeout_ms) return false;
-        pause_for_ms(50);
-    }
-}

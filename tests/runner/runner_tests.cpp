@@ -418,11 +418,10 @@ protected:
 // PCSX2 names its window again on start, pause, resume and game change.
 TEST_P(RunnerRetitleTest, OurTitleComesBackEachTimeTheEmulatorNamesItsWindow) {
     env_.set("FAKE_EMULATOR_WINDOW_MS", "300");
-    // Once right after our rename, then twice seconds later.
+    // Once right after our rename, then twice, each a second and a half
+    // after its last title was undone.
     env_.set("FAKE_EMULATOR_TITLE_AFTER_RENAME", "PCSX2 Nightly | Zeltor");
-    env_.set("FAKE_EMULATOR_RETITLE_MS", "1500,3000");
-    env_.set("FAKE_EMULATOR_LIFETIME_MS", "4500");
-    env_.unset("FAKE_EMULATOR_LINGER_MS");
+    env_.set("FAKE_EMULATOR_RETITLE_MS", "1500,1500");
 
     EXPECT_EQ(run(1, "/srv/zeltor.iso"), 1);
 
@@ -490,9 +489,7 @@ TEST_F(RunnerWindowTest, AWindowThatShowsAfterSeveralSecondsIsRenamed) {
 // PCSX2 recreates its display window when the renderer or full screen changes.
 TEST_F(RunnerWindowTest, AWindowTheEmulatorShowsInPlaceOfTheOldOneIsRenamed) {
     env_.set("FAKE_EMULATOR_WINDOW_MS", "300");
-    env_.set("FAKE_EMULATOR_RECREATE_MS", "1200");
-    env_.set("FAKE_EMULATOR_LIFETIME_MS", "3000");
-    env_.unset("FAKE_EMULATOR_LINGER_MS");
+    env_.set("FAKE_EMULATOR_RECREATE_MS", "1200");  // after its window was renamed
 
     EXPECT_EQ(run(1, "/srv/zeltor.iso"), 1);
 

@@ -143,7 +143,7 @@ TEST_F(RunnerWin32Test, TheFirstVisibleTitledWindowOfTheProcessIsRenamedOnce) {
         set_env("FAKE_EMULATOR_DECOY", decoy);
         set_env("FAKE_EMULATOR_WINDOW_MS", "300");
         set_env("FAKE_EMULATOR_LINGER_MS", "300");
-        set_env("FAKE_EMULATOR_LIFETIME_MS", "8000");
+        set_env("FAKE_EMULATOR_LIFETIME_MS", "30000");  // a cap: it ends soon after its rename
         EXPECT_EQ(run(1), 1);
         EXPECT_EQ(record_values("renamed_to"), std::vector<std::string>{kNewTitle}) << decoy;
         EXPECT_EQ(record_values("title"), std::vector<std::string>{kNewTitle}) << decoy;
@@ -154,7 +154,7 @@ TEST_F(RunnerWin32Test, AWindowThatShowsAfterSeveralSecondsIsRenamed) {
     use_engine(fake);
     set_env("FAKE_EMULATOR_WINDOW_MS", "5500");
     set_env("FAKE_EMULATOR_LINGER_MS", "300");
-    set_env("FAKE_EMULATOR_LIFETIME_MS", "15000");
+    set_env("FAKE_EMULATOR_LIFETIME_MS", "30000");
     EXPECT_EQ(run(1), 1);
     EXPECT_EQ(record_values("mapped"), std::vector<std::string>{"1"});
     EXPECT_EQ(record_values("renamed_to"), std::vector<std::string>{kNewTitle});
@@ -165,8 +165,10 @@ TEST_F(RunnerWin32Test, AWindowThatShowsAfterSeveralSecondsIsRenamed) {
 TEST_F(RunnerWin32Test, OurTitleComesBackEachTimeTheEmulatorNamesItsWindow) {
     use_engine(fake);
     set_env("FAKE_EMULATOR_WINDOW_MS", "300");
-    set_env("FAKE_EMULATOR_RETITLE_MS", "1500,3000");
-    set_env("FAKE_EMULATOR_LIFETIME_MS", "4500");
+    // Twice, each a second and a half after its last title was undone.
+    set_env("FAKE_EMULATOR_RETITLE_MS", "1500,1500");
+    set_env("FAKE_EMULATOR_LINGER_MS", "300");
+    set_env("FAKE_EMULATOR_LIFETIME_MS", "30000");
     EXPECT_EQ(run(1), 1);
     EXPECT_EQ(record_values("renamed_to"), std::vector<std::string>{kNewTitle});
     EXPECT_EQ(record_values("own_title").size(), 2u);

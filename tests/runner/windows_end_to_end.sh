@@ -34,28 +34,33 @@ genisoimage -quiet -o "$image" -V ZELTOR -iso-level 2 disc || fail "genisoimage"
 
 printf 'engine_path = "%s"\r\n' "$(winpath "$fake_exe")" >settings.toml
 export FAKE_EMULATOR_RECORD="$(winpath "$work/record.txt")"
-export FAKE_EMULATOR_WINDOW_MS=300 FAKE_EMULATOR_LINGER_MS=1500 FAKE_EMULATOR_LIFETIME_MS=15000
+# Once renamed it stays 5 s, for the look from outside on a loaded machine;
+# never renamed, it ends after a minute.
+export FAKE_EMULATOR_WINDOW_MS=300 FAKE_EMULATOR_LINGER_MS=5000 FAKE_EMULATOR_LIFETIME_MS=60000
 export FAKE_EMULATOR_EXIT_CODE=3
 
 # Its DLL loads traced: the look at the graphics runs in its child alone.
 WINEDEBUG=+pid,+loaddll wine "$zeltor_exe" --no-launcher --iso "$image" </dev/null >/dev/null 2>"$work/trace" &
 pid=$!
 
-# The emulator's window, renamed, seen from outside.
+# The emulator's window, renamed, seen from outside: its _NET_WM_NAME as
+# the X server holds it.
 seen=""
-for _ in $(seq 150); do
-    id=$(xdotool search --name "PC Standalone Edition" 2>/dev/null | head -n 1)
-    if [ -n "$id" ]; then
-        seen=$(xprop -id "$id" _NET_WM_NAME 2>/dev/null)
-        break
-    fi
-    sleep 0.1
-done
-[ "$seen" = "_NET_WM_NAME(UTF8_STRING) = \"$new_title\"" ] || fail "renamed window not seen from outside: '$seen'"
+renamed_seen() {
+    local id
+    id=$(window_named "PC Standalone Edition") && seen=$(xprop -id "$id" _NET_WM_NAME 2>/dev/null) &&
+        [ "$seen" = "_NET_WM_NAME(UTF8_STRING) = \"$new_title\"" ]
+}
+wait_for 60 renamed_seen || fail "renamed window not seen from outside: '$seen'"
 
-# Back in the launcher after the game; Escape quits.
+# Back in the launcher after the game, mapped full screen (a window Wine has
+# not mapped yet cannot take the keyboard), its first frames shown: then it
+# has looked at PCSX2's set-up and logged what it lacks. Escape quits.
 launcher=$(wait_window "$launcher_title") || fail "the launcher did not come back"
-sleep 1
+wait_for 30 window_fills_screen "$launcher" ||
+    fail "the launcher came back at $(window_size "$launcher"), not on the whole screen ($(screen_size))"
+set_up_looked_at() { grep -q '\[!\] Aviso: PCSX2 aún no está configurado' zeltor_debug.log; }
+wait_for 30 set_up_looked_at || fail "the launcher did not look at PCSX2's set-up"
 quit_with_escape "$launcher" "$pid"
 code=$?
 [ "$code" -ne 124 ] || fail "zeltor.exe did not end after Escape"

@@ -10,6 +10,7 @@
 
 #include "host/host.h"
 #include "tests/support/disc_containers.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -277,7 +278,9 @@ bool run_chdman(const std::vector<std::string>& arguments) {
     if (!host_start_process(line.c_str(), argv, &process, &error)) return false;
     host_wait_process(&process);
     std::string code;
-    for (int waited = 0; waited < 600 * 20 && !read_whole_file(status, &code); ++waited) host_pause_ms(50);
+    // A minute by the clock, well past what chdman takes for a test image
+    // and short of the test's own time limit.
+    wait_until([&] { return read_whole_file(status, &code); }, 60000);
     std::filesystem::remove(status, ignored);
     return code == "0\n";
 }

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -57,8 +58,12 @@ int32_t create_instance(const void*, const void*, void** instance) {
     if (behaves("hang"))
         for (;;) pause();
     if (behaves("slow")) {
+        // 4 s by the clock, not a count of naps that a loaded machine
+        // stretches past the look's limit.
         const char* gate = getenv("ZELTOR_FAKE_VULKAN_GATE");
-        for (int i = 0; i < 400 && !(gate && access(gate, F_OK) == 0); ++i) usleep(10000);
+        const auto latest = std::chrono::steady_clock::now() + std::chrono::seconds(4);
+        while (!(gate && access(gate, F_OK) == 0) && std::chrono::steady_clock::now() < latest)
+            usleep(10000);
     }
     *instance = new Dispatchable{kLoaderMagic};
     return kSuccess;
