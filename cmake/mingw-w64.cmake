@@ -13,5 +13,6 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Tests and test discovery run the .exe files through Wine.
-set(CMAKE_CROSSCOMPILING_EMULATOR /usr/bin/wine)
+# Tests and test discovery run the .exe files through Wine, by way of
+# wine_run.sh, which tells a program Wine could not start from a failed test.
+set(CMAKE_CROSSCOMPILING_EMULATOR bash ${CMAKE_CURRENT_LIST_DIR}/../tests/support/wine_run.sh)

@@ -95,7 +95,8 @@ zeltor_build_windows_codecs() {
 # Wine on its own Xvfb display, in a prefix under build/. -noreset: a bare Xvfb
 # resets when its last client leaves, and a Wine process starting just then
 # finds no display. Everything Wine leaves running is started with its output
-# on /dev/null (it would hold our pipes open) and is ended by zeltor_stop_wine.
+# on /dev/null (it would hold our pipes open) and is ended by zeltor_stop_wine:
+# the server, wineboot's services and explorer.exe stay for the whole run.
 zeltor_start_wine() {
     export WINEPREFIX="$ZELTOR_ROOT/build/windows/wineprefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     mkdir -p "$ZELTOR_ROOT/build/windows"
@@ -107,14 +108,31 @@ zeltor_start_wine() {
     ZELTOR_WINE_XVFB=$!
     export DISPLAY=":$n"
     wait_display || { echo "Xvfb on :$n did not start"; return 1; }
-    wineboot --init </dev/null >/dev/null 2>&1
+    # The persistent server before any Wine program, so that wineboot and every
+    # test use it: Debian's wineserver otherwise runs with -p0 and shuts down
+    # whenever no Wine program is left, the next test's Wine then waiting for
+    # it to end or starting in the middle of its shutdown; and -p does nothing
+    # while a server runs (one an earlier run left is ended first).
+    mkdir -p "$WINEPREFIX"
+    wineserver -k </dev/null >/dev/null 2>&1
     wineserver -p </dev/null >/dev/null 2>&1
+    wineboot --init </dev/null >/dev/null 2>&1
+    # A Wine program that waits for the whole run (pause, reading a FIFO it
+    # holds open itself) keeps the desktop, and with it explorer.exe started
+    # above, open: the desktop otherwise closes a second after its last
+    # program, and the next test that opens a window starts explorer.exe
+    # anew with the test's output, which CTest then waits for until it ends.
+    local keeper="$ZELTOR_ROOT/build/windows/wine-keeper.fifo"
+    rm -f "$keeper"
+    mkfifo "$keeper"
+    wine cmd /c pause <>"$keeper" >/dev/null 2>&1 &
     # Without a window manager, a managed window costs seconds to destroy.
     wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f </dev/null >/dev/null 2>&1
 }
 
 zeltor_stop_wine() {
     [ -n "${WINEPREFIX:-}" ] && wineserver -k </dev/null >/dev/null 2>&1
+    rm -f "$ZELTOR_ROOT/build/windows/wine-keeper.fifo"
     [ -n "${ZELTOR_WINE_XVFB:-}" ] && kill "$ZELTOR_WINE_XVFB" 2>/dev/null
     ZELTOR_WINE_XVFB=
 }
