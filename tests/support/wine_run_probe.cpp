@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <windows.h>
+#include "host/win32.h"
 
 #include <cstdlib>
 
