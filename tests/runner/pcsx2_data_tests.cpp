@@ -208,20 +208,54 @@ TEST(Pcsx2IniSection, OnlyTheSectionReadsAsAWholeLoadReadsIt) {
     for (const std::string& text : cases) expect_sections_read_as_whole(text);
 }
 
-// Every text of up to longest symbols reads the same both ways; returns how
-// many texts were tried. What no table of cases thinks of, on any machine.
-long sweep_short_texts(const std::vector<std::string>& symbols, int longest) {
+// Every short text over the symbols that shape SimpleIni's reading reads the
+// same both ways: what no table of cases thinks of, on any machine. A sweep
+// goes in slices by its first symbol, each a test of its own, so that a slow
+// build (sanitizers at -O0) stays far inside a test's time limit.
+struct Sweep {
+    const char* name;
+    std::vector<std::string> symbols;
+    int longest;
+};
+const Sweep kSweeps[] = {
+    // Each symbol alone, up to six of them.
+    {"Symbols", {"[", "]", "\n", "\r", " ", "=", ";", "x", "Folders", "Pad1"}, 6},
+    // Fewer symbols, an entry as one, so that longer texts are reached: a
+    // header left open before another needs eight.
+    {"EntryAsOne", {"[", "]", "\n", "\r", "x=", "Folders"}, 8},
+};
+struct SweepSlice {
+    int sweep;
+    int first;  // the first symbol of every text of the slice; slice 0 has the empty text too
+};
+
+void PrintTo(const SweepSlice& s, std::ostream* os) { *os << kSweeps[s.sweep].name << s.first; }
+
+std::vector<SweepSlice> sweep_slices() {
+    std::vector<SweepSlice> slices;
+    for (int sweep = 0; sweep < 2; ++sweep)
+        for (int first = 0; first < static_cast<int>(kSweeps[sweep].symbols.size()); ++first)
+            slices.push_back({sweep, first});
+    return slices;
+}
+
+class Pcsx2IniSweep : public ::testing::TestWithParam<SweepSlice> {};
+
+TEST_P(Pcsx2IniSweep, EveryShortTextReadsAsAWholeLoadReadsIt) {
+    const Sweep& sweep = kSweeps[GetParam().sweep];
+    const int first = GetParam().first;
     const char* const sections[] = {"Folders", "Pad1", nullptr};
-    const int count = static_cast<int>(symbols.size());
-    std::vector<int> digits(static_cast<size_t>(longest));
+    const long count = static_cast<long>(sweep.symbols.size());
+    std::vector<long> digits(static_cast<size_t>(sweep.longest));
     long tried = 0;
     int differing = 0;
     std::string text;
-    for (int length = 0; length <= longest; ++length) {
+    for (int length = first == 0 ? 0 : 1; length <= sweep.longest; ++length) {
         std::fill(digits.begin(), digits.end(), 0);
+        if (length > 0) digits[0] = first;
         for (;;) {
             text.clear();
-            for (int i = 0; i < length; ++i) text += symbols[static_cast<size_t>(digits[static_cast<size_t>(i)])];
+            for (int i = 0; i < length; ++i) text += sweep.symbols[static_cast<size_t>(digits[static_cast<size_t>(i)])];
             Pcsx2Ini whole;
             Pcsx2Ini only;
             load_pcsx2_ini_text(&whole, text.data(), text.size());
@@ -232,22 +266,23 @@ long sweep_short_texts(const std::vector<std::string>& symbols, int longest) {
                 pad_section_maps_a_pad(only) != pad_section_maps_a_pad(whole)) {
                 if (++differing <= 5) ADD_FAILURE() << "reads differently: \"" << describe_text(text) << "\"";
             }
+            // The next text of this length, its first symbol held.
             int i = length - 1;
-            while (i >= 0 && ++digits[static_cast<size_t>(i)] == count) digits[static_cast<size_t>(i--)] = 0;
-            if (i < 0) break;
+            while (i >= 1 && ++digits[static_cast<size_t>(i)] == count) digits[static_cast<size_t>(i--)] = 0;
+            if (i < 1) break;
         }
     }
     EXPECT_EQ(differing, 0);
-    return tried;
+    // Every text of 1 to longest symbols that starts with this one, and the empty one in slice 0.
+    long expected = 0;
+    for (long k = 0, power = 1; k < sweep.longest; ++k, power *= count) expected += power;
+    EXPECT_EQ(tried, expected + (first == 0 ? 1 : 0));
 }
 
-TEST(Pcsx2IniSection, EveryShortTextReadsAsAWholeLoadReadsIt) {
-    // Each symbol alone, up to six of them.
-    EXPECT_EQ(sweep_short_texts({"[", "]", "\n", "\r", " ", "=", ";", "x", "Folders", "Pad1"}, 6), 1111111);
-    // Fewer symbols, an entry as one, so that longer texts are reached: a
-    // header left open before another needs eight.
-    EXPECT_EQ(sweep_short_texts({"[", "]", "\n", "\r", "x=", "Folders"}, 8), 2015539);
-}
+INSTANTIATE_TEST_SUITE_P(Pcsx2IniSection, Pcsx2IniSweep, ::testing::ValuesIn(sweep_slices()),
+                         [](const ::testing::TestParamInfo<SweepSlice>& info) {
+                             return std::string(kSweeps[info.param.sweep].name) + std::to_string(info.param.first);
+                         });
 
 // A pad the player mapped in PCSX2 is any binding of the first pad that is
 // not a key; PCSX2's own map is keys only.
