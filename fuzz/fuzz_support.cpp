@@ -1,7 +1,5 @@
 #include "fuzz/fuzz_support.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -47,13 +45,6 @@ void fuzz_write_file(const char* path, const uint8_t* data, size_t size) {
     FILE* file = fopen(path, "wb");
     bool ok = file && (size == 0 || fwrite(data, 1, size, file) == size);
     if (file && fclose(file) != 0) ok = false;
-    // Each write its own modification time, a second after the last: the
-    // clock's tick is coarse, so two inputs of one size written within it
-    // would share a stamp, and what the disc identity keeps by path and stamp
-    // would answer for the next input, or not, as the machine's speed had it.
-    static int64_t written = 0;
-    const struct timespec times[2] = {{1000000000 + ++written, 0}, {1000000000 + written, 0}};
-    if (ok && utimensat(AT_FDCWD, path, times, 0) != 0) ok = false;
     if (!ok) {
         perror(path);
         abort();
