@@ -23,6 +23,26 @@ bool has_extension(const char* path, const char* extension) {
 
 }  // namespace
 
+const char kDiscImagePatterns[] = "*.iso;*.bin;*.img;*.cue;*.cso;*.zso;*.chd";
+
+bool is_disc_image_name(const char* name) {
+    if (!name) return false;
+    for (const char* p = kDiscImagePatterns; *p;) {
+        const char* end = strchr(p, ';');
+        const size_t length = end ? static_cast<size_t>(end - p) : strlen(p);
+        // Each pattern is "*" and the extension.
+        char extension[8];
+        if (length > 1 && length - 1 < sizeof extension) {
+            memcpy(extension, p + 1, length - 1);
+            extension[length - 1] = '\0';
+            if (has_extension(name, extension)) return true;
+        }
+        p += length;
+        if (*p == ';') ++p;
+    }
+    return false;
+}
+
 bool open_disc_reader(const char* path, DiscReader* reader) {
     if (!reader) return false;
     memset(reader, 0, sizeof *reader);

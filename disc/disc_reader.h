@@ -46,6 +46,12 @@ struct DiscReader {
     uint64_t file_size;
 };
 
+// The names of images the launcher reads, as one pattern list for file
+// dialogs ("*.iso;*.bin;..."), and the test of a name against it (the
+// extension, in any case).
+extern const char kDiscImagePatterns[];
+bool is_disc_image_name(const char* name);
+
 // Opens path with the reader for its format. False when the file cannot be
 // opened or its container is not one PCSX2 would read under that name; the
 // reader is then closed.

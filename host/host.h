@@ -68,6 +68,54 @@ uint32_t host_error_path_too_long();
 // Looks a bare executable name up the host's standard way.
 bool host_find_executable(const char* name, char* out, size_t cap);
 
+// ---- Folders and the places players keep files ----------------------------
+
+enum class HostEntryKind : uint8_t { File, Folder, Other };
+
+// One entry of a folder, as the listing found it.
+struct HostFolderEntry {
+    const char* name;    // UTF-8; valid only during the visit
+    HostEntryKind kind;  // what the entry names, through a link: Other for a FIFO, a
+                         // device, a socket or a broken link
+    bool link;           // a symbolic link (POSIX), a reparse point (Windows)
+    bool hidden;         // a dot name (POSIX); hidden or system attributes (Windows)
+    bool placeholder;    // a cloud file whose data is elsewhere (recall on access,
+                         // offline): list it, never open it
+    uint64_t volume;     // device or volume of what the entry names; 0 unknown
+    uint64_t id;         // inode or file index of what the entry names; 0 unknown
+};
+
+// Visits every entry of a folder but "." and "..", in the host's order, until
+// visit returns false. False when the folder cannot be opened. Never raises a
+// "no disk" box.
+bool host_list_folder(const char* path, bool (*visit)(void* context, const HostFolderEntry& entry),
+                      void* context);
+
+// What the file system holding a folder is.
+struct HostFolderFacts {
+    uint64_t volume;  // numbered as HostFolderEntry::volume
+    uint64_t id;      // the folder's own id, as HostFolderEntry::id
+    bool pseudo;      // proc, sysfs, devices and the like: no player's files there
+    bool remote;      // a network or FUSE file system (gvfs among them): slow to walk
+};
+bool host_folder_facts(const char* path, HostFolderFacts* facts);
+
+enum class HostKnownFolder { Home, Documents, Downloads };
+// The folder as the platform names it for the user (Windows: the shell's known
+// folders, which the user may have moved; Linux: $HOME, and the XDG user
+// folders below it). False when it cannot be named or does not fit.
+bool host_known_folder(HostKnownFolder which, char* out, size_t cap);
+
+// The roots of the fixed drives ("C:\"), in letter order, at most cap of them;
+// never a remote, optical or removable drive. 0 where there are no drive letters.
+int host_fixed_drives(char (*roots)[4], int cap);
+
+// An environment variable's value, whole; false when unset or too long.
+bool host_environment(const char* name, char* out, size_t cap);
+
+// Whether path names a regular file the host can start as a program.
+bool host_executable_file(const char* path);
+
 // ---- Dialogs ----------------------------------------------------------------
 
 enum class HostBoxKind { Warning, Error, Question };

@@ -16,6 +16,7 @@
 #include "host/host.h"
 #include "launcher/imgui_backends.h"
 #include "launcher/launcher_state.h"
+#include "library/worker.h"
 #include "runner/graphics_look.h"
 #include "runner/renderer_check.h"
 #include "settings/settings.h"
@@ -359,6 +360,8 @@ void run_frame_loop(LauncherState& state) {
             note_pointer(&pointer, event);
             settle = kSettleFrames;
         }
+        // What the worker found, applied between two frames.
+        if (work_finish_all(&state) > 0) settle = kSettleFrames;
         // A new size (F11, the window manager, another display) redraws even
         // should its event have gone to another part of the loop.
         int width = 0;
@@ -389,6 +392,14 @@ void run_frame_loop(LauncherState& state) {
             settle = kSettleFrames;
         }
     }
+}
+
+// The worker's wake: an event the loop's wait returns for. SDL's queue is
+// safe to push to from any thread.
+void wake_frame_loop() {
+    SDL_Event event{};
+    event.type = SDL_USEREVENT;
+    SDL_PushEvent(&event);
 }
 
 // The default sound device's channels, for the upmix the game run decides on;
@@ -480,7 +491,11 @@ int run_launcher(char* path, size_t capacity, LaunchRequest* request) {
     state.running = true;
     state.result = 0;
 
+    work_set_wake(wake_frame_loop);
     run_frame_loop(state);
+    // Never waited for: what the worker still does for this showing is dropped.
+    work_set_wake(nullptr);
+    work_end_showing();
     // Quitting ends a look still running; Play leaves it to the game start.
     if (state.result != 0) end_machine_renderer_look();
 

@@ -11,12 +11,13 @@
 
 #include "host/host.h"
 #include "common/records.h"
+#include "disc/disc_reader.h"
 #include "settings/settings.h"
 
 namespace {
 
 const HostFileFilter kFilters[2] = {
-    {"Imagenes de PlayStation 2 (*.iso;*.bin;*.cso;*.chd)", "*.iso;*.bin;*.img;*.cue;*.cso;*.zso;*.chd"},
+    {"Imagenes de PlayStation 2 (*.iso;*.bin;*.cso;*.chd)", kDiscImagePatterns},
     {"Todos los archivos (*.*)", "*.*"},
 };
 
