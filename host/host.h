@@ -116,6 +116,9 @@ bool host_environment(const char* name, char* out, size_t cap);
 // Whether path names a regular file the host can start as a program.
 bool host_executable_file(const char* path);
 
+// Whether path is a symbolic link, whatever it points to (also nothing).
+bool host_link_exists(const char* path);
+
 // ---- Dialogs ----------------------------------------------------------------
 
 enum class HostBoxKind { Warning, Error, Question };

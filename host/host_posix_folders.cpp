@@ -139,3 +139,8 @@ bool host_environment(const char* name, char* out, size_t cap) {
 }
 
 bool host_executable_file(const char* path) { return path && path[0] && host_posix::is_executable_file(path); }
+
+bool host_link_exists(const char* path) {
+    struct stat st;
+    return path && path[0] && lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
+}

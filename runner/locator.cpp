@@ -11,8 +11,16 @@ namespace {
 
 constexpr const char* kAskTitle = "Zeltor: Localizar Motor Gráfico";
 
+using PathTest = bool (*)(const char* path);
+
+// A name the locator would take but the host cannot start: a folder, a file
+// without execute permission, a link to nothing.
+bool there_but_not_startable(const char* path) {
+    return (host_path_exists(path) || host_link_exists(path)) && !host_executable_file(path);
+}
+
 // Step 1: the first engine_path line that names an existing path.
-bool from_settings_file(char* buffer, size_t capacity) {
+bool from_settings_file(char* buffer, size_t capacity, PathTest there = host_path_exists) {
     FILE* file = host_fopen(kSettingsFile, "r");
     if (!file) return false;
     char line[kSettingsLineCapacity];
@@ -20,7 +28,7 @@ bool from_settings_file(char* buffer, size_t capacity) {
     bool found = false;
     while (!found && fgets(line, sizeof line, file)) {
         value[0] = '\0';
-        if (read_engine_path(line, value, sizeof value) && host_path_exists(value)) {
+        if (read_engine_path(line, value, sizeof value) && there(value)) {
             copy_text(buffer, capacity, value);
             found = true;
         }
@@ -29,10 +37,10 @@ bool from_settings_file(char* buffer, size_t capacity) {
     return found;
 }
 
-bool from_candidates(char* buffer, size_t capacity) {
+bool from_candidates(char* buffer, size_t capacity, PathTest there = host_path_exists) {
     char candidate[kPathCapacity];
     for (int i = 0; i < emulator_candidate_count(); ++i) {
-        if (emulator_candidate(i, candidate, sizeof candidate) && host_path_exists(candidate)) {
+        if (emulator_candidate(i, candidate, sizeof candidate) && there(candidate)) {
             copy_text(buffer, capacity, candidate);
             return true;
         }
@@ -106,4 +114,11 @@ bool locate_emulator_silently(char* buffer, size_t capacity) {
     buffer[0] = '\0';
     return from_settings_file(buffer, capacity) || from_candidates(buffer, capacity) ||
            from_search_path(buffer, capacity);
+}
+
+bool locate_unstartable_emulator(char* buffer, size_t capacity) {
+    if (!buffer || capacity == 0) return false;
+    buffer[0] = '\0';
+    return from_settings_file(buffer, capacity, there_but_not_startable) ||
+           from_candidates(buffer, capacity, there_but_not_startable);
 }

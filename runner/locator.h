@@ -16,3 +16,8 @@ bool locate_emulator(char* buffer, size_t capacity);
 // The same without asking the player (no question box, no file dialog): the
 // settings file, the install locations and the executable search only.
 bool locate_emulator_silently(char* buffer, size_t capacity);
+
+// The first name the silent steps would look at that is there but cannot be
+// started (a folder, a file without execute permission, a link to nothing):
+// what to tell a player whose PCSX2 is found but will not start.
+bool locate_unstartable_emulator(char* buffer, size_t capacity);

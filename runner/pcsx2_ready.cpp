@@ -38,6 +38,7 @@ void read_pcsx2_readiness(const char* executable, Pcsx2Readiness* ready) {
     memset(ready, 0, sizeof *ready);
     if (!executable || !executable[0]) return;
     ready->found = true;
+    ready->startable = host_executable_file(executable);
     copy_text(ready->executable, sizeof ready->executable, executable);
 
     char data[kPathCapacity];
@@ -70,7 +71,11 @@ void read_pcsx2_readiness(const char* executable, Pcsx2Readiness* ready) {
 
 void check_pcsx2_readiness(Pcsx2Readiness* ready) {
     char executable[kPathCapacity];
-    if (!locate_emulator_silently(executable, sizeof executable)) executable[0] = '\0';
+    // A link to nothing is no PCSX2 to the locator, but it is one the player
+    // put there: it is told as one that cannot start.
+    if (!locate_emulator_silently(executable, sizeof executable) &&
+        !locate_unstartable_emulator(executable, sizeof executable))
+        executable[0] = '\0';
     read_pcsx2_readiness(executable, ready);
 }
 
@@ -85,6 +90,16 @@ void pcsx2_readiness_warnings(const Pcsx2Readiness& ready, ReadinessWarnings* wa
             "ejecutable a mano.");
         return;
     }
+    char line[kReadinessWarningCapacity];
+    if (!ready.startable) {
+        format_text(line, sizeof line,
+                    "[!] Aviso: PCSX2 está en %s, pero no se puede iniciar: no es un archivo ejecutable (es una "
+                    "carpeta, le falta el permiso de ejecución o es un enlace roto). Reinstálalo o elige su "
+                    "ejecutable a mano.",
+                    ready.executable);
+        add(line);
+        return;
+    }
     if (!ready.settings_file) {
         add("[!] Aviso: PCSX2 aún no está configurado (falta su PCSX2.ini): ábrelo una vez y termina su "
             "asistente de configuración inicial.");
@@ -96,7 +111,6 @@ void pcsx2_readiness_warnings(const Pcsx2Readiness& ready, ReadinessWarnings* wa
     if (!ready.setup_finished)
         add("[!] Aviso: La configuración inicial de PCSX2 no está terminada: ábrelo una vez y completa su "
             "asistente.");
-    char line[kReadinessWarningCapacity];
     if (!ready.bios_named) {
         add("[!] Aviso: PCSX2 no tiene ninguna BIOS elegida: ábrelo y elige una BIOS de PS2 en su "
             "configuración (BIOS).");

@@ -10,6 +10,7 @@
 
 struct Pcsx2Readiness {
     bool found;             // the locator found a PCSX2 without asking
+    bool startable;         // what it found is an executable regular file
     bool settings_file;     // <data>/inis/PCSX2.ini exists and can be read
     bool settings_version;  // its [UI] SettingsVersion is 1
     bool setup_finished;    // its [UI] SetupWizardIncomplete is not true

@@ -39,6 +39,15 @@ const char kWizard[] =
 const char kNoBios[] =
     "[!] Aviso: PCSX2 no tiene ninguna BIOS elegida: ábrelo y elige una BIOS de PS2 en su configuración (BIOS).";
 
+// What the player's PCSX2 is, where the locator finds it.
+enum class Pcsx2File { Program, Folder, NotExecutable, BrokenLink };
+
+std::string not_startable(const std::string& path) {
+    return "[!] Aviso: PCSX2 está en " + path +
+           ", pero no se puede iniciar: no es un archivo ejecutable (es una carpeta, le falta el permiso de "
+           "ejecución o es un enlace roto). Reinstálalo o elige su ejecutable a mano.";
+}
+
 std::string bios_missing(const std::string& file, const std::string& folder) {
     return "[!] Aviso: La BIOS elegida en PCSX2 (" + file + ") no está en su carpeta de BIOS (" + folder +
            "): ábrelo y elige una BIOS en su configuración (BIOS).";
@@ -50,6 +59,7 @@ struct ReadyCase {
     const char* ini;    // its inis/PCSX2.ini; null for none
     const char* bios;   // a BIOS file below its folder; null for none
     std::vector<std::string> lines;
+    Pcsx2File file = Pcsx2File::Program;
 };
 
 const char kGoodUi[] = "[UI]\nSettingsVersion = 1\nSetupWizardIncomplete = false\n";
@@ -60,6 +70,7 @@ std::string separator_joined(const char* a, const char* b) {
 
 std::vector<ReadyCase> ready_cases() {
     const std::string data = (fs::current_path() / "pcsx2").string();
+    const std::string program = (fs::current_path() / "pcsx2" / "pcsx2-qt").generic_string();
     return {
         {"Ready", true, "[UI]\nSettingsVersion = 1\nSetupWizardIncomplete = false\n[Filenames]\nBIOS = scph39001.bin\n",
          "bios/scph39001.bin", {}},
@@ -82,6 +93,12 @@ std::vector<ReadyCase> ready_cases() {
          "bios/scph39001.bin", {bios_missing("scph39001.bin", separator_joined(data.c_str(), "roms/ps2"))}},
         {"EverythingMissingButTheFile", true, "[UI]\nSettingsVersion = 0\nSetupWizardIncomplete = true\n", nullptr,
          {kOtherVersion, kWizard, kNoBios}},
+        // Found, but nothing a start could run: told before Play, and no other line.
+        {"Pcsx2IsAFolder", true, kGoodUi, nullptr, {not_startable(program)}, Pcsx2File::Folder},
+#ifndef _WIN32
+        {"Pcsx2IsNotExecutable", true, kGoodUi, nullptr, {not_startable(program)}, Pcsx2File::NotExecutable},
+        {"Pcsx2IsABrokenLink", true, kGoodUi, nullptr, {not_startable(program)}, Pcsx2File::BrokenLink},
+#endif
     };
 }
 
@@ -90,7 +107,21 @@ protected:
     // A portable PCSX2 below the working folder, named by settings.toml.
     void install(const ReadyCase& c) {
         fs::create_directories("pcsx2/inis");
-        write_file("pcsx2/pcsx2-qt", "");
+        switch (c.file) {
+            case Pcsx2File::Program:
+                write_file("pcsx2/pcsx2-qt", "");
+                fs::permissions("pcsx2/pcsx2-qt", fs::perms::owner_exec, fs::perm_options::add);
+                break;
+            case Pcsx2File::Folder:
+                fs::create_directories("pcsx2/pcsx2-qt");
+                break;
+            case Pcsx2File::NotExecutable:
+                write_file("pcsx2/pcsx2-qt", "");
+                break;
+            case Pcsx2File::BrokenLink:
+                fs::create_symlink("pcsx2-qt-2.8.2", "pcsx2/pcsx2-qt");
+                break;
+        }
         write_file("pcsx2/portable.ini", "");
         if (c.ini) write_file("pcsx2/inis/PCSX2.ini", c.ini);
         if (c.bios) {
