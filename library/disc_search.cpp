@@ -130,6 +130,10 @@ struct Walk {
     }
 
     void consider_file(const char* path, FileKey key) {
+        // Listings that give no ids (Windows): the file's own, as a sheet's
+        // track is told by, so that both name a file alike.
+        HostFolderFacts own;
+        if (!known_key(key) && host_folder_facts(path, &own)) key = FileKey(own.volume, own.id);
         if (seen_before(path, key)) return;
         char track[kPathCapacity] = "";
         FileKey track_key{0, 0};

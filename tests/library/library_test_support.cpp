@@ -49,8 +49,14 @@ bool write_test_image(TestImage kind, const fs::path& path, const fs::path& scra
         }
         case TestImage::GameCso:
             return make_game_iso(iso) && write_cso_image(iso, out, CsoKind::Deflate);
-        case TestImage::GameChd:
-            return make_game_iso(iso) && write_chd_image(iso, out, ChdKind::CdFromIso);
+        case TestImage::GameChd: {
+            // chdman is a Linux program, under Wine too: it is given paths
+            // relative to the working folder, which both sides name alike.
+            const fs::path here = fs::current_path();
+            return make_game_iso(iso) &&
+                   write_chd_image(fs::path(iso).lexically_relative(here).generic_string(),
+                                   path.lexically_relative(here).generic_string(), ChdKind::CdFromIso);
+        }
     }
     return false;
 }
