@@ -79,7 +79,13 @@ struct SearchResult {
 
 // Where the search looks on this machine, in order, each only where it exists.
 // pcsx2_executable: the PCSX2 a game start would use ("" for none), whose
-// inis/PCSX2.ini [GameList] is read.
+// inis/PCSX2.ini [GameList] is read: its Paths, then its RecursivePaths, as
+// PCSX2 scans them. Then on Linux EmuDeck's <romsPath>/ps2 (settings.sh read
+// as text), ~/retrodeck/roms/ps2, ~/ROMs/ps2, each card below /run/media/<user>,
+// /run/media and /media/<user> (its roms folders, then its top), ~/Games,
+// Downloads and our own folder; on Windows Documents, Downloads, each fixed
+// drive's Games, ROMs, PS2 and Emulation\roms\ps2, and our own folder. A
+// folder reached twice (through a link) is listed once.
 void gather_search_roots(const char* pcsx2_executable, SearchRoots* roots);
 
 void search_for_disc(const SearchRoots& roots, const SearchBounds& bounds, SearchResult* result);
