@@ -182,8 +182,15 @@ bool host_user_name(char* out, size_t cap) { return host_environment("USERNAME",
 bool host_regular_file(const char* path) {
     if (!path || !path[0]) return false;
     QuietDriveErrors quiet;
-    const DWORD attributes = GetFileAttributesW(widen(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_OFFLINE |
-                           kRecallOnOpen | kRecallOnDataAccess));
+    const std::wstring wide = widen(path);
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & kPlaceholder)) return false;
+    // The attributes are the link's own: what it names must be a file, and
+    // be there.
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!file_information(wide, &info)) return false;
+        attributes = info.dwFileAttributes;
+    }
+    return !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | kPlaceholder));
 }
