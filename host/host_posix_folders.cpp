@@ -8,6 +8,7 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -122,12 +123,51 @@ bool host_folder_facts(const char* path, HostFolderFacts* facts) {
     return true;
 }
 
+namespace {
+
+// The folder user-dirs.dirs (xdg-user-dirs) gives for key, as xdg-user-dir
+// reads it: a line KEY="$HOME/path" or KEY="/path", the last one counting.
+// Players' desktops write it in their language: "$HOME/Descargas".
+bool xdg_user_folder(const std::string& home, const char* key, std::string* folder) {
+    const char* config = getenv("XDG_CONFIG_HOME");
+    const std::string file =
+        (config && config[0] == '/' ? std::string(config) : home + "/.config") + "/user-dirs.dirs";
+    FILE* f = fopen(file.c_str(), "r");
+    if (!f) return false;
+    const std::string prefix = std::string(key) + "=\"";
+    bool found = false;
+    char line[4096];
+    while (fgets(line, sizeof line, f)) {
+        const char* start = line;
+        while (*start == ' ' || *start == '\t') ++start;
+        if (strncmp(start, prefix.c_str(), prefix.size()) != 0) continue;
+        const char* value = start + prefix.size();
+        const char* end = strchr(value, '"');
+        if (!end) continue;
+        std::string text(value, end);
+        if (text.compare(0, 5, "$HOME") == 0 && (text.size() == 5 || text[5] == '/')) {
+            text = home + text.substr(5);
+        } else if (text.empty() || text[0] != '/') {
+            continue;  // neither form: xdg-user-dir passes it over too
+        }
+        while (text.size() > 1 && text.back() == '/') text.pop_back();
+        *folder = text;
+        found = true;
+    }
+    fclose(f);
+    return found;
+}
+
+}  // namespace
+
 bool host_known_folder(HostKnownFolder which, char* out, size_t cap) {
     const char* home = getenv("HOME");
     if (!home || home[0] != '/') return false;
     std::string folder = home;
-    if (which == HostKnownFolder::Documents) folder += "/Documents";
-    if (which == HostKnownFolder::Downloads) folder += "/Downloads";
+    if (which == HostKnownFolder::Documents && !xdg_user_folder(home, "XDG_DOCUMENTS_DIR", &folder))
+        folder += "/Documents";
+    if (which == HostKnownFolder::Downloads && !xdg_user_folder(home, "XDG_DOWNLOAD_DIR", &folder))
+        folder += "/Downloads";
     return fits_copy(out, cap, folder.c_str());
 }
 

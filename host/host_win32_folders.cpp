@@ -15,8 +15,17 @@ namespace {
 
 // Cloud files whose data is not on this machine: opening one would start a
 // download.
-constexpr DWORD kRecallOnOpen = 0x00040000;          // FILE_ATTRIBUTE_RECALL_ON_OPEN
-constexpr DWORD kRecallOnDataAccess = 0x00400000;    // FILE_ATTRIBUTE_RECALL_ON_DATA_ACCESS
+constexpr DWORD kRecallOnOpen = 0x00040000;        // FILE_ATTRIBUTE_RECALL_ON_OPEN
+constexpr DWORD kRecallOnDataAccess = 0x00400000;  // FILE_ATTRIBUTE_RECALL_ON_DATA_ACCESS
+constexpr DWORD kPlaceholder = FILE_ATTRIBUTE_OFFLINE | kRecallOnOpen | kRecallOnDataAccess;
+
+// A reparse point that names another entry (a symbolic link, a junction):
+// its tag has the name-surrogate bit. Cloud files, deduplicated and
+// compressed files are reparse points too, yet hold their own data. Wine
+// marks a Unix link to a folder as a reparse point with no tag at all.
+bool names_another_entry(DWORD attributes, DWORD tag) {
+    return (attributes & FILE_ATTRIBUTE_REPARSE_POINT) && (tag == 0 || (tag & 0x20000000) != 0);
+}
 
 // No "There is no disk in the drive" box for a listing of an empty drive;
 // restored on the way out.
@@ -32,17 +41,38 @@ std::wstring with_separator(const char* path) {
     return wide;
 }
 
+// What path names, links followed: false when it cannot be opened (a
+// broken link among others).
+bool file_information(const std::wstring& path, BY_HANDLE_FILE_INFORMATION* info) {
+    // FILE_READ_ATTRIBUTES alone reads no data: no cloud recall, no sharing
+    // conflict with a program that holds the file open.
+    HANDLE handle = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool ok = GetFileInformationByHandle(handle, info) != 0;
+    CloseHandle(handle);
+    return ok;
+}
+
+uint64_t file_index(const BY_HANDLE_FILE_INFORMATION& info) {
+    return (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+}
+
 }  // namespace
 
 bool host_list_folder(const char* path, bool (*visit)(void* context, const HostFolderEntry& entry),
                       void* context) {
     if (!path || !path[0] || !visit) return false;
     QuietDriveErrors quiet;
-    const std::wstring pattern = with_separator(path) + L"*";
+    const std::wstring folder = with_separator(path);
     WIN32_FIND_DATAW data;
-    HANDLE find = FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
+    HANDLE find = FindFirstFileExW((folder + L"*").c_str(), FindExInfoBasic, &data, FindExSearchNameMatch, nullptr,
                                    FIND_FIRST_EX_LARGE_FETCH);
-    if (find == INVALID_HANDLE_VALUE) return false;
+    if (find == INVALID_HANDLE_VALUE) {
+        // A drive's root has no "." or "..": empty, it has no entry at all.
+        return GetLastError() == ERROR_FILE_NOT_FOUND && GetFileAttributesW(folder.c_str()) != INVALID_FILE_ATTRIBUTES;
+    }
     do {
         const wchar_t* name = data.cFileName;
         if (name[0] == L'.' && (name[1] == L'\0' || (name[1] == L'.' && name[2] == L'\0'))) continue;
@@ -52,9 +82,24 @@ bool host_list_folder(const char* path, bool (*visit)(void* context, const HostF
         entry.name = utf8.c_str();
         entry.kind = (attributes & FILE_ATTRIBUTE_DIRECTORY) ? HostEntryKind::Folder : HostEntryKind::File;
         if (attributes & FILE_ATTRIBUTE_DEVICE) entry.kind = HostEntryKind::Other;
-        entry.link = (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        entry.link = names_another_entry(attributes, data.dwReserved0);
         entry.hidden = (attributes & (FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM)) != 0;
-        entry.placeholder = (attributes & (FILE_ATTRIBUTE_OFFLINE | kRecallOnOpen | kRecallOnDataAccess)) != 0;
+        entry.placeholder = (attributes & kPlaceholder) != 0;
+        // Folders and links are opened for what they name: a walk tells a
+        // folder it has been in already by these, and a broken link is no
+        // file. Plain files are not: the listing says all a walk needs, and
+        // an open per file would cost more than the listing itself.
+        if (!entry.placeholder && (entry.link || entry.kind == HostEntryKind::Folder)) {
+            BY_HANDLE_FILE_INFORMATION info;
+            if (file_information(folder + name, &info)) {
+                entry.kind = (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) ? HostEntryKind::Folder
+                                                                                : HostEntryKind::File;
+                entry.volume = info.dwVolumeSerialNumber;
+                entry.id = file_index(info);
+            } else if (entry.link) {
+                entry.kind = HostEntryKind::Other;
+            }
+        }
         if (!visit(context, entry)) break;
     } while (FindNextFileW(find, &data));
     FindClose(find);
@@ -65,16 +110,10 @@ bool host_folder_facts(const char* path, HostFolderFacts* facts) {
     if (!path || !path[0] || !facts) return false;
     memset(facts, 0, sizeof *facts);
     QuietDriveErrors quiet;
-    HANDLE folder = CreateFileW(widen(path).c_str(), FILE_READ_ATTRIBUTES,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                                FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (folder == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info;
-    const bool ok = GetFileInformationByHandle(folder, &info) != 0;
-    CloseHandle(folder);
-    if (!ok) return false;
+    if (!file_information(widen(path), &info)) return false;
     facts->volume = info.dwVolumeSerialNumber;
-    facts->id = (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    facts->id = file_index(info);
     wchar_t root[MAX_PATH];
     if (GetVolumePathNameW(widen(path).c_str(), root, MAX_PATH))
         facts->remote = GetDriveTypeW(root) == DRIVE_REMOTE;
@@ -109,14 +148,33 @@ int host_fixed_drives(char (*roots)[4], int cap) {
 
 bool host_environment(const char* name, char* out, size_t cap) {
     if (!name || !name[0]) return false;
-    const wchar_t* value = _wgetenv(widen(name).c_str());
-    return value && fits_copy(out, cap, narrow(value));
+    // The process's own block, not the C runtime's copy of it, which misses
+    // what SetEnvironmentVariableW changed after the start.
+    const std::wstring wide_name = widen(name);
+    std::wstring value(256, L'\0');
+    for (;;) {
+        SetLastError(ERROR_SUCCESS);
+        const DWORD length = GetEnvironmentVariableW(wide_name.c_str(), &value[0], static_cast<DWORD>(value.size()));
+        if (length == 0) {
+            if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return false;
+            value.clear();  // set, and empty
+            break;
+        }
+        if (length < value.size()) {
+            value.resize(length);
+            break;
+        }
+        value.assign(length, L'\0');  // too small: length counts the terminator
+    }
+    return fits_copy(out, cap, narrow(value.c_str()));
 }
 
 bool host_executable_file(const char* path) {
     if (!path || !path[0]) return false;
-    const DWORD attributes = GetFileAttributesW(widen(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+    // Through links: a link to a program starts it, a broken one does not.
+    BY_HANDLE_FILE_INFORMATION info;
+    return file_information(widen(path), &info) &&
+           !(info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
 }
 
 bool host_link_exists(const char* path) {
@@ -130,8 +188,15 @@ bool host_user_name(char* out, size_t cap) { return host_environment("USERNAME",
 bool host_regular_file(const char* path) {
     if (!path || !path[0]) return false;
     QuietDriveErrors quiet;
-    const DWORD attributes = GetFileAttributesW(widen(path).c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES &&
-           !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_OFFLINE |
-                           kRecallOnOpen | kRecallOnDataAccess));
+    const std::wstring wide = widen(path);
+    DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & kPlaceholder)) return false;
+    // The attributes are the link's own: what it names must be a file, and
+    // be there.
+    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (!file_information(wide, &info)) return false;
+        attributes = info.dwFileAttributes;
+    }
+    return !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | kPlaceholder));
 }

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <string>
 
 #include "host/host.h"
@@ -270,6 +271,243 @@ TEST_F(HostTest, AReadOnlyLogFileIsLeftAsItWas) {
               }),
               0);
     EXPECT_EQ(read_file("zeltor_debug.log"), "old\n");
+}
+
+// ---- Folders and the places players keep files ------------------------------
+
+struct PosixListing {
+    std::map<std::string, HostFolderEntry> entries;
+};
+
+bool keep_entry(void* context, const HostFolderEntry& entry) {
+    HostFolderEntry kept = entry;
+    kept.name = nullptr;
+    static_cast<PosixListing*>(context)->entries[entry.name] = kept;
+    return true;
+}
+
+// Links are followed for what they name, and said to be links; whatever is
+// neither file nor folder (a FIFO would block the reader that opens it, a
+// broken link cannot be opened) is Other.
+TEST_F(HostTest, AListingFollowsLinksAndTellsHiddenNamesAndOddEntries) {
+    fs::create_directories("Juegos/PS2");
+    write_file("Juegos/Zeltor.iso", "x");
+    write_file("Juegos/.oculto.iso", "x");
+    fs::create_directories("Juegos/.carpeta oculta");
+    ASSERT_EQ(symlink("Zeltor.iso", "Juegos/enlace.iso"), 0);
+    ASSERT_EQ(symlink("PS2", "Juegos/enlace carpeta"), 0);
+    ASSERT_EQ(symlink("no-existe.iso", "Juegos/roto.iso"), 0);
+    ASSERT_EQ(symlink("enlace bucle", "Juegos/enlace bucle"), 0);
+    ASSERT_EQ(mkfifo("Juegos/tuberia.iso", 0644), 0);
+    struct Case {
+        const char* name;
+        HostEntryKind kind;
+        bool link;
+        bool hidden;
+    } cases[] = {
+        {"PS2", HostEntryKind::Folder, false, false},
+        {"Zeltor.iso", HostEntryKind::File, false, false},
+        {".oculto.iso", HostEntryKind::File, false, true},
+        {".carpeta oculta", HostEntryKind::Folder, false, true},
+        {"enlace.iso", HostEntryKind::File, true, false},
+        {"enlace carpeta", HostEntryKind::Folder, true, false},
+        {"roto.iso", HostEntryKind::Other, true, false},
+        {"enlace bucle", HostEntryKind::Other, true, false},
+        {"tuberia.iso", HostEntryKind::Other, false, false},
+    };
+    PosixListing listing;
+    ASSERT_TRUE(host_list_folder("Juegos", keep_entry, &listing));
+    EXPECT_EQ(listing.entries.size(), sizeof cases / sizeof cases[0]);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(listing.entries.count(c.name), 1u);
+        const HostFolderEntry& entry = listing.entries[c.name];
+        EXPECT_EQ(entry.kind, c.kind);
+        EXPECT_EQ(entry.link, c.link);
+        EXPECT_EQ(entry.hidden, c.hidden);
+        EXPECT_FALSE(entry.placeholder);
+    }
+    // A link names what it leads to: the same volume and id as the folder
+    // (or file) itself, which a walk keeps to never enter a folder twice.
+    struct stat folder, file;
+    ASSERT_EQ(stat("Juegos/PS2", &folder), 0);
+    ASSERT_EQ(stat("Juegos/Zeltor.iso", &file), 0);
+    for (const char* name : {"PS2", "enlace carpeta"}) {
+        EXPECT_EQ(listing.entries[name].volume, static_cast<uint64_t>(folder.st_dev)) << name;
+        EXPECT_EQ(listing.entries[name].id, static_cast<uint64_t>(folder.st_ino)) << name;
+    }
+    for (const char* name : {"Zeltor.iso", "enlace.iso"}) {
+        EXPECT_EQ(listing.entries[name].volume, static_cast<uint64_t>(file.st_dev)) << name;
+        EXPECT_EQ(listing.entries[name].id, static_cast<uint64_t>(file.st_ino)) << name;
+    }
+    HostFolderFacts facts{};
+    ASSERT_TRUE(host_folder_facts("Juegos/enlace carpeta", &facts));
+    EXPECT_EQ(facts.id, listing.entries["PS2"].id);
+    EXPECT_EQ(facts.volume, listing.entries["PS2"].volume);
+}
+
+// Root reads any folder, so the unreadable one is tried by an unprivileged child.
+TEST_F(HostTest, AFolderThatCannotBeReadIsNotListed) {
+    chmod(dir().c_str(), 0755);
+    fs::create_directories("cerrada/dentro");
+    write_file("cerrada/Zeltor.iso", "x");
+    chmod("cerrada", 0);
+    const std::string locked = path("cerrada"), open = dir().string();
+    EXPECT_EQ(in_child(true, RLIM_INFINITY, [&] {
+                  PosixListing listing;
+                  return !host_list_folder(locked.c_str(), keep_entry, &listing) && listing.entries.empty() &&
+                         host_list_folder(open.c_str(), keep_entry, &listing) && listing.entries.count("cerrada");
+              }),
+              0);
+    chmod("cerrada", 0755);
+}
+
+TEST_F(HostTest, FolderFactsTellTheKernelsOwnFileSystems) {
+    struct Case {
+        const char* path;
+        bool pseudo;
+    } cases[] = {
+        {"/proc", true},
+        {"/proc/self", true},
+        {"/sys", true},
+        {".", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        HostFolderFacts facts{};
+        if (std::string(c.path) == "/sys" && !fs::exists("/sys/kernel")) continue;  // no sysfs in this container
+        ASSERT_TRUE(host_folder_facts(c.path, &facts));
+        EXPECT_EQ(facts.pseudo, c.pseudo);
+        EXPECT_FALSE(facts.remote);
+        EXPECT_NE(facts.id, 0u);
+    }
+}
+
+// Documents and Downloads as the desktop names them in user-dirs.dirs, in the
+// player's language; $HOME/Documents and $HOME/Downloads where it says nothing.
+TEST_F(HostTest, KnownFoldersComeFromHomeAndTheXdgUserFolders) {
+    const std::string home = path("casa");
+    fs::create_directories(home + "/.config");
+    fs::create_directories("config");
+    const std::string spanish =
+        "# This file is written by xdg-user-dirs-update\n"
+        "XDG_DESKTOP_DIR=\"$HOME/Escritorio\"\n"
+        "XDG_DOWNLOAD_DIR=\"$HOME/Descargas\"\n"
+        "XDG_DOCUMENTS_DIR=\"$HOME/Documentos/\"\n";
+    struct Case {
+        const char* name;
+        std::string user_dirs;         // in $HOME/.config; "" for no file
+        std::string config_user_dirs;  // in $XDG_CONFIG_HOME; "" for unset
+        std::string documents, downloads;
+    } cases[] = {
+        {"no user-dirs.dirs", "", "", home + "/Documents", home + "/Downloads"},
+        {"Spanish desktop", spanish, "", home + "/Documentos", home + "/Descargas"},
+        {"absolute paths, the last line counts",
+         "XDG_DOWNLOAD_DIR=\"/srv/old\"\nXDG_DOWNLOAD_DIR=\"/srv/descargas\"\n  XDG_DOCUMENTS_DIR=\"/datos/Documentos\"\n",
+         "", "/datos/Documentos", "/srv/descargas"},
+        {"forms xdg-user-dir ignores", "XDG_DOCUMENTS_DIR=\"relativo\"\nXDG_DOWNLOAD_DIR=\"$HOMEX/d\"\n", "",
+         home + "/Documents", home + "/Downloads"},
+        {"turned off: the home folder", "XDG_DOCUMENTS_DIR=\"$HOME/\"\n", "", home, home + "/Downloads"},
+        {"XDG_CONFIG_HOME first", spanish, "XDG_DOWNLOAD_DIR=\"$HOME/Bajadas\"\n", home + "/Documents",
+         home + "/Bajadas"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(home + "/.config/user-dirs.dirs");
+        if (!c.user_dirs.empty()) write_file(home + "/.config/user-dirs.dirs", c.user_dirs);
+        write_file("config/user-dirs.dirs", c.config_user_dirs);
+        ScopedEnv env;
+        env.set("HOME", home);
+        if (c.config_user_dirs.empty()) {
+            env.unset("XDG_CONFIG_HOME");
+        } else {
+            env.set("XDG_CONFIG_HOME", path("config"));
+        }
+        char out[kPathCapacity];
+        ASSERT_TRUE(host_known_folder(HostKnownFolder::Home, out, sizeof out));
+        EXPECT_EQ(std::string(out), home);
+        ASSERT_TRUE(host_known_folder(HostKnownFolder::Documents, out, sizeof out));
+        EXPECT_EQ(std::string(out), c.documents);
+        ASSERT_TRUE(host_known_folder(HostKnownFolder::Downloads, out, sizeof out));
+        EXPECT_EQ(std::string(out), c.downloads);
+    }
+    char out[kPathCapacity];
+    char small[8];
+    ScopedEnv env;
+    env.unset("HOME");
+    EXPECT_FALSE(host_known_folder(HostKnownFolder::Home, out, sizeof out));
+    EXPECT_FALSE(host_known_folder(HostKnownFolder::Documents, out, sizeof out));
+    env.set("HOME", "relative/home");
+    EXPECT_FALSE(host_known_folder(HostKnownFolder::Downloads, out, sizeof out));
+    env.set("HOME", "/" + std::string(kPathCapacity, 'h'));
+    EXPECT_FALSE(host_known_folder(HostKnownFolder::Home, out, sizeof out));
+    env.set("HOME", "/home/jugador");
+    EXPECT_FALSE(host_known_folder(HostKnownFolder::Documents, small, sizeof small));
+    // No drive letters here.
+    char roots[26][4];
+    EXPECT_EQ(host_fixed_drives(roots, 26), 0);
+}
+
+TEST_F(HostTest, EnvironmentValuesComeWholeOrNotAtAll) {
+    ScopedEnv env;
+    env.set("ZELTOR_PRUEBA", "Región ñandú");
+    env.set("ZELTOR_VACIA", "");
+    env.set("ZELTOR_LARGA", std::string(300, 'v'));
+    env.unset("ZELTOR_NINGUNA");
+    struct Case {
+        const char* name;
+        size_t cap;
+        bool found;
+        std::string value;
+    } cases[] = {
+        {"ZELTOR_PRUEBA", 64, true, "Región ñandú"},
+        {"ZELTOR_PRUEBA", 16, true, "Región ñandú"},  // 15 bytes and the terminator
+        {"ZELTOR_PRUEBA", 15, false, ""},
+        {"ZELTOR_VACIA", 8, true, ""},
+        {"ZELTOR_LARGA", 301, true, std::string(300, 'v')},
+        {"ZELTOR_LARGA", 300, false, ""},
+        {"ZELTOR_NINGUNA", 64, false, ""},
+        {"", 64, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(c.cap));
+        char out[512];
+        memset(out, '#', sizeof out);
+        EXPECT_EQ(host_environment(c.name, out, c.cap), c.found);
+        if (c.found) {
+            EXPECT_EQ(std::string(out), c.value);
+        }
+    }
+    char out[8];
+    EXPECT_FALSE(host_environment(nullptr, out, sizeof out));
+}
+
+TEST_F(HostTest, AnExecutableFileIsARegularFileWithAnExecuteBit) {
+    write_file("pcsx2-qt", "#!/bin/sh\n");
+    chmod("pcsx2-qt", 0755);
+    write_file("sin-permiso", "#!/bin/sh\n");
+    chmod("sin-permiso", 0644);
+    fs::create_directories("carpeta");
+    chmod("carpeta", 0755);
+    ASSERT_EQ(symlink("pcsx2-qt", "enlace"), 0);
+    ASSERT_EQ(symlink("no-existe", "roto"), 0);
+    ASSERT_EQ(mkfifo("tuberia", 0755), 0);
+    struct Case {
+        std::string path;
+        bool executable;
+    } cases[] = {
+        {"pcsx2-qt", true},
+        {path("pcsx2-qt"), true},
+        {"enlace", true},
+        {"sin-permiso", false},
+        {"carpeta", false},
+        {"roto", false},
+        {"tuberia", false},
+        {"missing", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(host_executable_file(c.path.c_str()), c.executable) << c.path;
+    EXPECT_FALSE(host_executable_file(nullptr));
 }
 
 }  // namespace

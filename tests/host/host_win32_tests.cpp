@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "host/host.h"
 #include "common/log.h"
@@ -414,6 +416,245 @@ TEST_F(HostWin32Test, AWindowWatchStopsForGood) {
     host_window_class(static_cast<HostWindow>(reinterpret_cast<uintptr_t>(own)), name, sizeof name);
     EXPECT_STREQ(name, "Static");
     DestroyWindow(own);
+}
+
+// ---- Folders and the places players keep files ------------------------------
+
+struct WinListing {
+    std::map<std::string, HostFolderEntry> entries;
+};
+
+bool keep_entry(void* context, const HostFolderEntry& entry) {
+    HostFolderEntry kept = entry;
+    kept.name = nullptr;
+    static_cast<WinListing*>(context)->entries[entry.name] = kept;
+    return true;
+}
+
+void make_file(const std::string& path) {
+    FILE* f = host_fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    fputs("x", f);
+    fclose(f);
+}
+
+// Runs a Unix shell script in the working folder. Wine's CreateSymbolicLinkW
+// reports success and makes nothing, so links come from the Unix side, as a
+// player's Wine prefix has them. Wine starts a Linux program detached, its
+// exit code unknown: the script leaves it in a file.
+bool unix_shell(const std::string& script) {
+    static int runs = 0;
+    const std::string status = "unix_status_" + std::to_string(++runs);
+    const std::string whole = "(" + script + "); echo $? > " + status + ".tmp && mv " + status + ".tmp " + status;
+    const std::string line = "/bin/sh -c \"" + whole + "\"";
+    HostProcess process;
+    uint32_t error = 0;
+    if (!host_start_process(line.c_str(), nullptr, &process, &error)) return false;
+    host_wait_process(&process);
+    std::string code;
+    wait_until([&] { return fs::exists(status) && !(code = read_file(status)).empty(); }, 60000);
+    return code == "0\n";
+}
+
+// Removes the Unix links a test made, from the Unix side, before the test's
+// folder is removed: std::filesystem under Wine never ends on a folder with
+// a link Wine does not list.
+struct UnixLinks {
+    std::string remove;
+    ~UnixLinks() {
+        if (!remove.empty()) unix_shell("rm -f " + remove);
+    }
+};
+
+// Hidden and system attributes hide an entry, as Explorer hides it; a Unix
+// link to a folder is a reparse point to Wine, listed as a link to the
+// folder it names, with that folder's volume and id.
+TEST_F(HostWin32Test, AListingTellsHiddenEntriesPlaceholdersAndLinksToFolders) {
+    ASSERT_TRUE(host_create_folder("Juegos"));
+    ASSERT_TRUE(host_create_folder("Juegos\\PS2"));
+    ASSERT_TRUE(host_create_folder("Juegos\\Carpeta oculta"));
+    for (const char* name : {"Zeltor.iso", "oculto.iso", "sistema.iso", "nube.iso"})
+        make_file(std::string("Juegos\\") + name);
+    ASSERT_TRUE(SetFileAttributesW(L"Juegos\\oculto.iso", FILE_ATTRIBUTE_HIDDEN));
+    ASSERT_TRUE(SetFileAttributesW(L"Juegos\\sistema.iso", FILE_ATTRIBUTE_SYSTEM));
+    ASSERT_TRUE(SetFileAttributesW(L"Juegos\\Carpeta oculta", FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_DIRECTORY));
+    SetFileAttributesW(L"Juegos\\nube.iso", FILE_ATTRIBUTE_OFFLINE);
+    UnixLinks links{"'Juegos/enlace carpeta' Juegos/enlace.iso Juegos/roto.iso"};
+    ASSERT_TRUE(unix_shell("cd Juegos && ln -s PS2 'enlace carpeta' && ln -s Zeltor.iso enlace.iso && "
+                           "ln -s no-existe.iso roto.iso"));
+    struct Case {
+        const char* name;
+        HostEntryKind kind;
+        bool hidden;
+    } cases[] = {
+        {"PS2", HostEntryKind::Folder, false},
+        {"Carpeta oculta", HostEntryKind::Folder, true},
+        {"Zeltor.iso", HostEntryKind::File, false},
+        {"oculto.iso", HostEntryKind::File, true},
+        {"sistema.iso", HostEntryKind::File, true},
+        {"enlace carpeta", HostEntryKind::Folder, false},
+        {"enlace.iso", HostEntryKind::File, false},
+    };
+    WinListing listing;
+    ASSERT_TRUE(host_list_folder("Juegos", keep_entry, &listing));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(listing.entries.count(c.name), 1u);
+        EXPECT_EQ(listing.entries[c.name].kind, c.kind);
+        EXPECT_EQ(listing.entries[c.name].hidden, c.hidden);
+    }
+    const HostFolderEntry& folder = listing.entries["PS2"];
+    const HostFolderEntry& link = listing.entries["enlace carpeta"];
+    EXPECT_FALSE(folder.link);
+    EXPECT_TRUE(link.link);
+    EXPECT_NE(folder.id, 0u);
+    EXPECT_EQ(link.volume, folder.volume);
+    EXPECT_EQ(link.id, folder.id);
+    HostFolderFacts facts{};
+    ASSERT_TRUE(host_folder_facts("Juegos\\enlace carpeta", &facts));
+    EXPECT_EQ(facts.volume, folder.volume);
+    EXPECT_EQ(facts.id, folder.id);
+    // Wine shows a Unix link to a file as the file itself, and leaves a
+    // broken one out; Windows lists it as a link that names nothing.
+    if (listing.entries.count("roto.iso")) {
+        EXPECT_EQ(listing.entries["roto.iso"].kind, HostEntryKind::Other);
+    }
+    EXPECT_FALSE(listing.entries["Zeltor.iso"].placeholder);
+    // Wine keeps no offline attribute (it stores only hidden and system);
+    // where it is kept, the file is a placeholder, never to be opened.
+    const bool offline_kept = (GetFileAttributesW(L"Juegos\\nube.iso") & FILE_ATTRIBUTE_OFFLINE) != 0;
+    EXPECT_EQ(listing.entries["nube.iso"].placeholder, offline_kept);
+    if (!offline_kept) std::printf("Wine dropped FILE_ATTRIBUTE_OFFLINE: no placeholder to list here\n");
+}
+
+TEST_F(HostWin32Test, KnownFoldersAreTheShellsAndTheFixedDrivesIncludeC) {
+    char home[kPathCapacity], documents[kPathCapacity], downloads[kPathCapacity];
+    ASSERT_TRUE(host_known_folder(HostKnownFolder::Home, home, sizeof home));
+    ASSERT_TRUE(host_known_folder(HostKnownFolder::Documents, documents, sizeof documents));
+    ASSERT_TRUE(host_known_folder(HostKnownFolder::Downloads, downloads, sizeof downloads));
+    // The prefix's registry names them below the profile.
+    EXPECT_EQ(std::string(documents), std::string(home) + "\\Documents");
+    EXPECT_EQ(std::string(downloads), std::string(home) + "\\Downloads");
+    for (const char* folder : {home, documents, downloads}) EXPECT_TRUE(fs::is_directory(fs::u8path(folder))) << folder;
+    char small[4];
+    EXPECT_FALSE(host_known_folder(HostKnownFolder::Documents, small, sizeof small));
+
+    char roots[26][4];
+    const int count = host_fixed_drives(roots, 26);
+    ASSERT_GE(count, 1);
+    EXPECT_STREQ(roots[0], "C:\\");
+    for (int i = 0; i < count; ++i) EXPECT_EQ(GetDriveTypeA(roots[i]), static_cast<UINT>(DRIVE_FIXED)) << roots[i];
+    for (int i = 1; i < count; ++i) EXPECT_LT(roots[i - 1][0], roots[i][0]);
+    EXPECT_EQ(host_fixed_drives(roots, 0), 0);
+    char one[1][4];
+    EXPECT_EQ(host_fixed_drives(one, 1), 1);
+}
+
+// Set after the start, as the launcher's own changes are: the process's
+// block, not the C runtime's copy of it.
+TEST_F(HostWin32Test, EnvironmentValuesComeWholeOrNotAtAll) {
+    SetEnvironmentVariableW(L"ZELTOR_PRUEBA", wide("Región ñandú").c_str());
+    SetEnvironmentVariableW(L"ZELTOR_VACIA", L"");
+    SetEnvironmentVariableW(L"ZELTOR_LARGA", std::wstring(3000, L'v').c_str());
+    SetEnvironmentVariableW(L"ZELTOR_NINGUNA", nullptr);
+    struct Case {
+        const char* name;
+        size_t cap;
+        bool found;
+        std::string value;
+    } cases[] = {
+        {"ZELTOR_PRUEBA", 64, true, "Región ñandú"},
+        {"ZELTOR_PRUEBA", 16, true, "Región ñandú"},  // 15 bytes and the terminator
+        {"ZELTOR_PRUEBA", 15, false, ""},
+        {"ZELTOR_VACIA", 8, true, ""},
+        {"ZELTOR_LARGA", 3001, true, std::string(3000, 'v')},  // beyond a first guess of the length
+        {"ZELTOR_LARGA", 3000, false, ""},
+        {"ZELTOR_NINGUNA", 64, false, ""},
+        {"", 64, false, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + " in " + std::to_string(c.cap));
+        std::vector<char> out(4096, '#');
+        EXPECT_EQ(host_environment(c.name, out.data(), c.cap), c.found);
+        if (c.found) {
+            EXPECT_EQ(std::string(out.data()), c.value);
+        }
+    }
+    for (const wchar_t* name : {L"ZELTOR_PRUEBA", L"ZELTOR_VACIA", L"ZELTOR_LARGA"}) SetEnvironmentVariableW(name, nullptr);
+}
+
+TEST_F(HostWin32Test, AnExecutableFileIsAFileThroughLinksNeverAFolder) {
+    make_file("pcsx2-qt.exe");
+    ASSERT_TRUE(host_create_folder("carpeta.exe"));
+    UnixLinks links{"enlace.exe roto.exe"};
+    ASSERT_TRUE(unix_shell("ln -s pcsx2-qt.exe enlace.exe && ln -s no-existe.exe roto.exe"));
+    struct Case {
+        std::string path;
+        bool executable;
+    } cases[] = {
+        {"pcsx2-qt.exe", true},
+        {path("pcsx2-qt.exe"), true},
+        {"enlace.exe", true},
+        {"carpeta.exe", false},
+        {"roto.exe", false},
+        {"missing.exe", false},
+        {"", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(host_executable_file(c.path.c_str()), c.executable) << c.path;
+    EXPECT_FALSE(host_executable_file(nullptr));
+}
+
+// Run in a prefix of its own (tests/support/wine_tree_prefix.sh): no Z:, D:
+// fixed, E: an optical drive with an empty disc, F: one with none, and the
+// user's Documents and Downloads moved onto D:.
+class HostWin32TreePrefix : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!getenv("ZELTOR_TREE_PREFIX")) GTEST_SKIP() << "runs under wine_tree_prefix.sh";
+    }
+};
+
+int count_entries(const char* folder, bool* listed) {
+    WinListing listing;
+    *listed = host_list_folder(folder, keep_entry, &listing);
+    return static_cast<int>(listing.entries.size());
+}
+
+TEST_F(HostWin32TreePrefix, OnlyFixedDrivesAndAnEmptyDriveRaisesNoBox) {
+    char roots[26][4];
+    const int count = host_fixed_drives(roots, 26);
+    ASSERT_EQ(count, 2);
+    EXPECT_STREQ(roots[0], "C:\\");
+    EXPECT_STREQ(roots[1], "D:\\");
+    EXPECT_EQ(GetLogicalDrives() & (1u << ('Z' - 'A')), 0u);
+    EXPECT_EQ(GetDriveTypeA("E:\\"), static_cast<UINT>(DRIVE_CDROM));
+    EXPECT_EQ(GetDriveTypeA("F:\\"), static_cast<UINT>(DRIVE_CDROM));
+
+    // A critical-error box would be modal on this thread: the calls coming
+    // back at all is the proof, and no box is left on the desktop.
+    bool listed = true;
+    EXPECT_EQ(count_entries("F:\\", &listed), 0);
+    EXPECT_FALSE(listed);
+    EXPECT_EQ(count_entries("F:", &listed), 0);
+    EXPECT_FALSE(listed);
+    HostFolderFacts facts{};
+    EXPECT_FALSE(host_folder_facts("F:\\", &facts));
+    // A drive's root has no "." or "..": an empty one is listed with nothing in it.
+    EXPECT_EQ(count_entries("E:\\", &listed), 0);
+    EXPECT_TRUE(listed);
+    EXPECT_GE(count_entries("D:\\", &listed), 1);
+    EXPECT_TRUE(listed);
+    EXPECT_EQ(FindWindowW(L"#32770", nullptr), nullptr);
+}
+
+TEST_F(HostWin32TreePrefix, KnownFoldersFollowTheShellsRegistry) {
+    char out[kPathCapacity];
+    ASSERT_TRUE(host_known_folder(HostKnownFolder::Documents, out, sizeof out));
+    EXPECT_STREQ(out, "D:\\Perfil\\Documentos");
+    ASSERT_TRUE(host_known_folder(HostKnownFolder::Downloads, out, sizeof out));
+    EXPECT_STREQ(out, "D:\\Perfil\\Descargas");
+    ASSERT_TRUE(host_known_folder(HostKnownFolder::Home, out, sizeof out));
+    EXPECT_EQ(std::string(out).rfind("C:\\users\\", 0), 0u) << out;
 }
 
 }  // namespace
