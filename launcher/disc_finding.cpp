@@ -2,50 +2,32 @@
 // image: posted to the worker, never waited for, and applied between frames.
 
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
-#include <new>
 
 #include "common/log.h"
 #include "common/text.h"
 #include "launcher/launcher_state.h"
-#include "library/worker.h"
+#include "library/search_job.h"
 #include "runner/locator.h"
 
 namespace {
 
-struct SearchJob {
-    WorkJob base;  // first: the worker hands this back
-    char pcsx2[kPathCapacity];
-    SearchBounds bounds;
-    SearchRoots roots;
-    SearchResult result;
-};
-
-void run_search(WorkJob* job) {
-    SearchJob* search = reinterpret_cast<SearchJob*>(job);
-    gather_search_roots(search->pcsx2, &search->roots);
-    search_for_disc(search->roots, search->bounds, &search->result);
-}
-
-void release_search(WorkJob* job) { delete reinterpret_cast<SearchJob*>(job); }
-
-void finish_search(WorkJob* job, void* context) {
-    const SearchJob* search = reinterpret_cast<const SearchJob*>(job);
+// On the main thread, between two frames.
+void search_done(const SearchRoots& roots, const SearchResult& result, void* context) {
     LauncherState& state = *static_cast<LauncherState*>(context);
     state.searching = false;
-    state.searchRoots = search->roots;
-    state.found = search->result;
+    state.searchRoots = roots;
+    state.found = result;
     state.foundKnown = true;
     char line[kLogMessageCapacity];
-    for (int i = 0; search_log_line(search->roots, search->result, i, line, sizeof line); ++i) log_line(line);
+    for (int i = 0; search_log_line(roots, result, i, line, sizeof line); ++i) log_line(line);
 
     // The player chose an image meanwhile: that choice stands.
     if (state.disc.valid && !state.foundInUse) return;
     int index = -1;
-    switch (search_outcome(search->result, &index)) {
+    switch (search_outcome(result, &index)) {
         case SearchOutcome::UseOne:
-            use_found_image(state, search->result.found[index].path);
+            use_found_image(state, result.found[index].path);
             break;
         case SearchOutcome::Browse:
             state.foundAsksBrowser = true;
@@ -59,16 +41,11 @@ void finish_search(WorkJob* job, void* context) {
 
 void start_disc_search(LauncherState& state) {
     if (state.searching) return;
-    SearchJob* job = new (std::nothrow) SearchJob{};
-    if (!job) return;
-    job->base.run = run_search;
-    job->base.finish = finish_search;
-    job->base.release = release_search;
-    job->bounds = default_search_bounds();
     // The PCSX2 a game start would use, found here: its engine_path lines are
     // in settings.toml, which only the main thread reads.
-    if (!locate_emulator_silently(job->pcsx2, sizeof job->pcsx2)) job->pcsx2[0] = '\0';
-    state.searching = work_post(&job->base);
+    char pcsx2[kPathCapacity];
+    if (!locate_emulator_silently(pcsx2, sizeof pcsx2)) pcsx2[0] = '\0';
+    state.searching = post_disc_search(pcsx2, default_search_bounds(), search_done);
     if (state.searching) log_line("Buscando la imagen del disco de Zeltor...");
 }
 
