@@ -67,11 +67,15 @@ bool search_miss_text(const LauncherState& state, char* out, size_t cap) {
     size_t used = 0;
     constexpr int kNamed = 3;
     int named = 0;
-    for (; named < state.searchRoots.count && named < kNamed; ++named)
-        append_format(places, sizeof places, &used, "%s%s", named > 0 ? ", " : "",
-                      state.searchRoots.roots[named].path);
-    if (state.searchRoots.count > kNamed)
-        append_format(places, sizeof places, &used, " y %d carpetas más", state.searchRoots.count - kNamed);
+    int looked = 0;
+    for (int i = 0; i < state.searchRoots.count && i < kSearchRootMax; ++i) {
+        if (!state.found.root_walked[i]) continue;
+        ++looked;
+        if (named == kNamed) continue;
+        append_format(places, sizeof places, &used, "%s%s", named > 0 ? ", " : "", state.searchRoots.roots[i].path);
+        ++named;
+    }
+    if (looked > named) append_format(places, sizeof places, &used, " y %d carpetas más", looked - named);
     if (named == 0)
         snprintf(out, cap,
                  "[!] Aviso: No se ha encontrado la imagen de Zeltor: no hay ninguna carpeta de juegos en este "
