@@ -145,6 +145,13 @@ void handle_event(LauncherState& state, const SDL_Event& event) {
                     break;
             }
             break;
+        case SDL_DROPFILE:
+            // A file dropped on the window is picked, as from the dialog.
+            if (event.drop.file) {
+                take_picked_image(state, event.drop.file);
+                SDL_free(event.drop.file);
+            }
+            break;
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_RESIZED) {
                 state.width = event.window.data1;
@@ -485,6 +492,8 @@ int run_launcher(char* path, size_t capacity, LaunchRequest* request) {
     load_backdrop(state);
 
     inspect_chosen_image(state);
+    // No usable image known: look where players keep theirs, never waiting.
+    if (!state.disc.valid) start_disc_search(state);
 
     state.currentPreset = derive_preset_from_settings(state.settings);
     state.currentTab = 0;
@@ -499,8 +508,10 @@ int run_launcher(char* path, size_t capacity, LaunchRequest* request) {
     // Quitting ends a look still running; Play leaves it to the game start.
     if (state.result != 0) end_machine_renderer_look();
 
+    // A found image becomes the player's once played.
+    if (state.result == 0) state.foundInUse = false;
     hand_back(state, path, capacity, request);
-    save_settings(&state.settings, state.imagePath);
+    save_settings(&state.settings, kept_image_path(state));
 
     close_pads(&state.pad);
     if (state.backdropTexture != 0) glDeleteTextures(1, &state.backdropTexture);

@@ -7,6 +7,7 @@
 
 #include "common/records.h"
 #include "launcher/gamepad.h"
+#include "library/disc_search.h"
 #include "runner/pcsx2_ready.h"
 #include "launcher/imgui_compat.h"
 
@@ -94,6 +95,21 @@ struct LauncherState {
     bool readyChecked;
     // "Examinar..." found no file chooser to open (Linux without zenity or kdialog).
     bool noFileChooser;
+
+    // The search for the disc (library/): running on the worker, or its last
+    // answer, with the folders it looked in.
+    bool searching;
+    bool foundKnown;
+    SearchRoots searchRoots;
+    SearchResult found;
+    bool foundAsksBrowser;  // several images, or only other releases: the player chooses
+    // A found image shown in place of the player's own choice, which the
+    // settings keep until the found one is played or picked.
+    bool foundInUse;
+    char chosenPath[kPathCapacity];
+    // Why the last image handed to the launcher (dropped on the window) could
+    // not be taken; "" when it was.
+    char pickRefusal[kPathCapacity + 160];
 };
 
 // ---- Theme and metrics --------------------------------------------------------
@@ -145,6 +161,22 @@ float play_buttons_height(const LauncherState& state);
 // Inspects the image at imagePath: the validator's record and, for a usable
 // image, its identity (kept for the path, so Play need not read it again).
 void inspect_chosen_image(LauncherState& state);
+// Takes a path the player chose (a dialog's answer, a file dropped on the
+// window): checked as a dialog's answer is, then inspected and saved. False,
+// with the reason in pickRefusal, when it cannot be taken.
+bool take_picked_image(LauncherState& state, const char* path);
+// The image path the settings files keep: the player's choice, not a found
+// image shown for this showing only.
+const char* kept_image_path(const LauncherState& state);
+
+// Searches for the disc on the worker; the answer is applied between frames.
+void start_disc_search(LauncherState& state);
+// Shows a found image for this showing, keeping the player's own choice.
+void use_found_image(LauncherState& state, const char* path);
+// The Play tab's line when the search found nothing: where it looked and how
+// to choose. False when there is nothing to say.
+bool search_miss_text(const LauncherState& state, char* out, size_t cap);
+
 // Finds PCSX2 without asking the player and reads whether it is set up; each
 // thing missing is logged and warned of in the Play tab.
 void check_pcsx2_for_play(LauncherState& state);

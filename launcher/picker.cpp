@@ -72,14 +72,24 @@ bool pick_disc_image(SDL_Window* window, char* out, size_t capacity) {
     }
 
     if (!ok || chosen[0] == '\0') return false;
-    // settings.toml and disc.cfg could not hold the name: taken as a cancel,
-    // so the image in use stays the one that is remembered.
-    if (!path_fits_settings_line(chosen)) return false;
-    // A cut path names another file: one that does not fit out is refused
-    // too, never shortened.
+    // A name the settings cannot hold is taken as a cancel, so the image in
+    // use stays the one that is remembered.
+    if (picked_path_refusal(chosen, capacity)) return false;
     const size_t n = strnlen(chosen, sizeof chosen);
-    if (n >= sizeof chosen || n > capacity - 1) return false;
     memset(out, 0, capacity);
     memcpy(out, chosen, n);
     return true;
+}
+
+const char* picked_path_refusal(const char* path, size_t capacity) {
+    if (!path || !path[0]) return "la ruta está vacía";
+    if (capacity == 0) return "la ruta es demasiado larga";
+    // settings.toml and disc.cfg could not hold the name.
+    if (!path_fits_settings_line(path))
+        return "su nombre lleva comillas dobles o saltos de línea, que el archivo de ajustes no puede guardar";
+    // A cut path names another file: one that does not fit is refused, never
+    // shortened.
+    if (strnlen(path, capacity) > capacity - 1 || strnlen(path, kPathCapacity) >= kPathCapacity)
+        return "la ruta es demasiado larga";
+    return nullptr;
 }

@@ -31,9 +31,7 @@ void pick_sequence(LauncherState& state) {
     char chosen[kPathCapacity];
     memset(chosen, 0, sizeof chosen);
     if (!pick_disc_image(state.window, chosen, sizeof chosen)) return;
-    copy_text(state.imagePath, sizeof state.imagePath, chosen);
-    inspect_chosen_image(state);
-    save_launcher_settings(state);
+    take_picked_image(state, chosen);
 }
 
 void warning_line(const LauncherState& state, const char* name, const char* text) {
@@ -46,6 +44,9 @@ void warning_line(const LauncherState& state, const char* name, const char* text
 // What would keep the game from starting as chosen: a PCSX2 not set up, and
 // a graphics backend this machine cannot run.
 void draw_play_warnings(const LauncherState& state) {
+    if (state.pickRefusal[0]) warning_line(state, "pick refusal", state.pickRefusal);
+    char miss[kReadinessWarningCapacity];
+    if (search_miss_text(state, miss, sizeof miss)) warning_line(state, "search miss", miss);
     if (state.noFileChooser) warning_line(state, "file chooser warning", kNoFileChooserText);
     if (state.readyChecked) {
         ReadinessWarnings warnings;
@@ -117,6 +118,9 @@ void draw_path_row(LauncherState& state) {
             note_item(state, "release warning");
             ImGui::PopStyleColor(1);
         }
+    } else if (state.searching) {
+        text_line(state, "disc status", ImVec4(0.8f, 0.88f, 0.96f, 1.0f),
+                  "Buscando la imagen del disco en las carpetas de juegos de este equipo...");
     } else {
         text_line(
             state, "disc status", launcher_warning_colour(),
@@ -245,6 +249,26 @@ void draw_action_buttons(LauncherState& state) {
 }
 
 }  // namespace
+
+bool take_picked_image(LauncherState& state, const char* path) {
+    const char* refusal = picked_path_refusal(path, sizeof state.imagePath);
+    if (refusal) {
+        format_text(state.pickRefusal, sizeof state.pickRefusal, "[!] Aviso: No se puede usar esa imagen: %s.",
+                    refusal);
+        log_line(state.pickRefusal);
+        return false;
+    }
+    state.pickRefusal[0] = '\0';
+    copy_text(state.imagePath, sizeof state.imagePath, path);
+    state.foundInUse = false;
+    inspect_chosen_image(state);
+    save_launcher_settings(state);
+    return true;
+}
+
+const char* kept_image_path(const LauncherState& state) {
+    return state.foundInUse ? state.chosenPath : state.imagePath;
+}
 
 void inspect_chosen_image(LauncherState& state) {
     memset(&state.disc, 0, sizeof state.disc);

@@ -42,7 +42,7 @@ void note_rect(const LauncherState& state, const char* name, ImVec2 min, ImVec2 
 }
 
 void save_launcher_settings(const LauncherState& state) {
-    save_settings(&state.settings, state.imagePath);
+    save_settings(&state.settings, kept_image_path(state));
 }
 
 void tab_heading(const LauncherState& state, const char* text) {

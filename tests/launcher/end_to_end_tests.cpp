@@ -81,6 +81,32 @@ protected:
         LauncherFrameTest::TearDown();
     }
 
+    // The program's search, ended without an image, as the headless layout's
+    // own: the Play tab's line that says where it looked, in the same words.
+    void mirror_search() {
+        const std::string looked = "Busqueda del disco en ";
+        ASSERT_TRUE(wait_until([&] { return count_starting(log_messages(), "Busqueda del disco completa") > 0; },
+                               kLong));
+        state.searchRoots = SearchRoots{};
+        state.found = SearchResult{};
+        for (const std::string& line : log_messages()) {
+            if (line.rfind(looked, 0) != 0) continue;
+            std::string list = line.substr(line.find(": ") + 2);
+            if (!list.empty() && list.back() == '.') list.pop_back();
+            for (size_t start = 0; start <= list.size() && state.searchRoots.count < kSearchRootMax;) {
+                size_t end = list.find(", ", start);
+                if (end == std::string::npos) end = list.size();
+                SearchRoot& root = state.searchRoots.roots[state.searchRoots.count];
+                snprintf(root.path, sizeof root.path, "%s", list.substr(start, end - start).c_str());
+                state.found.root_walked[state.searchRoots.count++] = true;
+                start = end + 2;
+            }
+        }
+        state.foundKnown = true;
+        frame();
+        frame();
+    }
+
     // The X server, and the same layout headless so clicks can be aimed.
     void start_x(int width, int height) {
         ASSERT_TRUE(x.start(width, height)) << "Xvfb or openbox failed to start";
@@ -429,12 +455,19 @@ TEST_F(LauncherEndToEnd, PlayWithoutDiscOpensThePicker) {
     ASSERT_TRUE(make_game_iso("picked.iso"));
     ASSERT_NO_FATAL_FAILURE(start_x(1920, 1080));
     ASSERT_NO_FATAL_FAILURE(launch());
+    // The search's line (nothing found) moves the button down: aimed where
+    // the program draws it.
+    ASSERT_NO_FATAL_FAILURE(mirror_search());
     click(item("     JUGAR ZELTOR").centre());
     ASSERT_NO_FATAL_FAILURE(answer_picker(path("picked.iso")));
     ASSERT_TRUE(wait_until([&] { return ok_pixels() > 0; }, kLong));
     EXPECT_EQ(read_file("disc.cfg"), path("picked.iso") + "\n");
-    // Picking does not play; the next press does.
+    // Picking does not play; the next press does. With an image chosen, the
+    // search's line is gone.
     EXPECT_EQ(count_starting(log_messages(), "Lanzando ejecucion de juego:"), 0);
+    state.foundKnown = false;
+    frame();
+    frame();
     click(item("     JUGAR ZELTOR").centre());
     ASSERT_NO_FATAL_FAILURE(wait_for_return(1));
     key("Escape");

@@ -11,11 +11,17 @@
 #include <vector>
 
 #include "launcher/launcher_state.h"
+#include "library/worker.h"
 #include "runner/locator.h"
 #include "runner/renderer_check.h"
 #include "settings/settings.h"
 #include "tests/launcher/frame_harness.h"
 #include "tests/runner/renderer_machines.h"
+#include "tests/support/iso_writer.h"
+#include "tests/support/wait_until.h"
+#ifndef _WIN32
+#include "tests/support/posix_test.h"
+#endif
 
 namespace fs = std::filesystem;
 
@@ -177,6 +183,42 @@ TEST_F(LauncherReadiness, EachThingMissingHasItsLineInThePlayTabAndTheLog) {
         close();
     }
 }
+
+// ---- The disc not found --------------------------------------------------------------
+
+#ifndef _WIN32
+// Nothing of the game where the search looked: the Play tab says where, and
+// how to choose. While it looks, the status line says so.
+TEST_F(LauncherReadiness, ASearchThatFindsNothingSaysWhereItLooked) {
+    ScopedEnv env;
+    const fs::path home = fs::current_path() / "home";
+    fs::create_directories(home / "Games" / "ps2");
+    fs::create_directories(home / "Downloads");
+    ASSERT_TRUE(make_plain_iso((home / "Games" / "ps2" / "other.iso").string(), "OTHER"));
+    env.set("HOME", home.string());
+    env.set("XDG_CONFIG_HOME", (home / ".config").string());
+    set_media_root_for_tests((fs::current_path() / "no-cards").string().c_str());
+    state.settings = default_settings();
+    open(1280, 800);
+    start_disc_search(state);
+    ASSERT_TRUE(state.searching);
+    frame();
+    EXPECT_NE(texts().find("Buscando la imagen del disco"), std::string::npos) << texts();
+    EXPECT_FALSE(has_item("search miss"));
+    ASSERT_TRUE(wait_until([&] { return work_finish_all(&state) > 0; }, 60000));
+    set_media_root_for_tests(nullptr);
+    frame();
+    ASSERT_TRUE(has_item("search miss")) << texts();
+    const std::string text = texts();
+    EXPECT_NE(text.find("[!] Aviso: No se ha encontrado la imagen de Zeltor en "), std::string::npos) << text;
+    EXPECT_NE(text.find((home / "Games").string()), std::string::npos) << text;
+    EXPECT_NE(text.find((home / "Downloads").string()), std::string::npos) << text;
+    EXPECT_NE(text.find("Pulsa Examinar... para elegirla"), std::string::npos) << text;
+    EXPECT_GT(count_vertices(warning_colour(), item("search miss")), 0);
+    EXPECT_FALSE(state.disc.valid);
+    close();
+}
+#endif
 
 // ---- The renderer PCSX2 will use ---------------------------------------------------
 

@@ -17,6 +17,7 @@
 #include "common/text.h"
 #include "launcher/gamepad.h"
 #include "launcher/launcher.h"
+#include "library/disc_search.h"
 #include "settings/settings.h"
 #include "tests/launcher/frame_harness.h"
 #include "tests/launcher/x_session.h"
@@ -396,6 +397,131 @@ TEST_F(RunLauncherWithController, OnePressActsOnceAndBWithNothingOpenNotAtAll) {
     EXPECT_TRUE(steps_seen);
     EXPECT_EQ(result, 0);
     EXPECT_EQ(request.settings.fullscreen, default_settings().fullscreen + 1);
+}
+
+// ---- The disc found by itself -------------------------------------------------------
+
+// A player's home of their own, where the search looks, and no cards.
+void make_search_home(ScopedEnv& env, const std::filesystem::path& home) {
+    std::filesystem::create_directories(home);
+    env.set("HOME", home.string());
+    env.set("XDG_CONFIG_HOME", (home / ".config").string());
+    set_media_root_for_tests((home.parent_path() / "no-cards").string().c_str());
+}
+
+bool log_has(const std::string& text) { return read_text_file("zeltor_debug.log").find(text) != std::string::npos; }
+
+// A fresh start (no settings, no disc.cfg) with the disc where EmuDeck keeps
+// it: ready to play with no press at all, and Start plays it, which makes it
+// the player's image.
+TEST_F(RunLauncherWithController, AFreshStartFindsTheDiscByItselfAndStartPlaysIt) {
+    namespace fs = std::filesystem;
+    make_search_home(env, dir() / "home");
+    const fs::path image = dir() / "home" / "Emulation" / "roms" / "ps2" / "Zeltor - Vornhal (Europe).iso";
+    fs::create_directories(image.parent_path());
+    ASSERT_TRUE(make_game_iso(image.string()));
+    char path[512] = "";
+    LaunchRequest request{};
+    ASSERT_NO_FATAL_FAILURE(plug_in({}));
+    const SDL_JoystickID pad_id = SDL_JoystickInstanceID(pad);
+
+    bool found = false;
+    std::thread player([&] {
+        if (!wait_until_opened(pad_id)) return;
+        if (!wait_until([&] { return first_frame_shown(x); }, 30000) || !past_settling()) return;
+        found = wait_until([&] { return log_has(image.string()); }, 60000);
+        if (!found || !acted_on()) return;
+        SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, SDL_PRESSED);
+    });
+    const int result = run_launcher(path, sizeof path, &request);
+    player.join();
+    set_media_root_for_tests(nullptr);
+
+    EXPECT_TRUE(found) << read_text_file("zeltor_debug.log");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(request.iso_path, image.string());
+    EXPECT_NE(read_text_file("settings.toml").find("iso_path = \"" + image.string() + "\""), std::string::npos);
+    EXPECT_EQ(read_text_file("disc.cfg"), image.string() + "\n");
+}
+
+// The player's own image is gone (a card not mounted yet): a found image is
+// shown and played, but quitting leaves the settings naming the player's.
+TEST_F(RunLauncher, AFoundImageStandsInForAMissingOneWithoutReplacingIt) {
+    namespace fs = std::filesystem;
+    make_search_home(env, dir() / "home");
+    const fs::path image = dir() / "home" / "ROMs" / "ps2" / "Zeltor.iso";
+    fs::create_directories(image.parent_path());
+    ASSERT_TRUE(make_game_iso(image.string()));
+    const std::string gone = (dir() / "card" / "Zeltor.iso").string();
+
+    for (const char* key : {"Escape", "Return"}) {
+        SCOPED_TRACE(key);
+        write_file("settings.toml", "render_scale = 3\niso_path = \"" + gone + "\"\n");
+        write_file("disc.cfg", gone + "\n");
+        fs::remove("zeltor_debug.log");
+        bool pressed = false;
+        std::thread player([&] {
+            if (!wait_until([&] { return first_frame_shown(x); }, 30000)) return;
+            if (!wait_until([&] { return log_has(image.string()); }, 60000)) return;
+            Window window = 0;
+            if (!x.wait_for_window(kTitle, &window, 30000)) return;
+            if (!wait_until([&] { return x.has_focus(window); }, 5000))
+                x.xdotool({"windowactivate", "--sync", std::to_string(window)});
+            pressed = x.xdotool({"key", key});
+        });
+        char path[512] = "";
+        LaunchRequest request{};
+        const int result = run_launcher(path, sizeof path, &request);
+        player.join();
+        ASSERT_TRUE(pressed) << read_text_file("zeltor_debug.log");
+        const std::string kept = result == 0 ? image.string() : gone;
+        EXPECT_EQ(result, std::string(key) == "Return" ? 0 : 1);
+        EXPECT_EQ(request.iso_path, image.string());  // what this showing used
+        EXPECT_NE(read_text_file("settings.toml").find("iso_path = \"" + kept + "\""), std::string::npos)
+            << read_text_file("settings.toml");
+        EXPECT_NE(read_text_file("settings.toml").find("render_scale = 3"), std::string::npos);
+        EXPECT_EQ(read_text_file("disc.cfg"), kept + "\n");
+    }
+    set_media_root_for_tests(nullptr);
+}
+
+// A file dropped on the window is picked as from the dialog: inspected and
+// saved at once. One the settings cannot keep is refused, with the reason.
+TEST_F(RunLauncher, ADroppedImageIsPickedAndAnUnkeepableOneRefused) {
+    namespace fs = std::filesystem;
+    make_search_home(env, dir() / "home");
+    ASSERT_TRUE(make_game_iso("dropped.iso"));
+    ASSERT_TRUE(make_game_iso("say \"hi\".iso"));
+    const std::string dropped = (dir() / "dropped.iso").string();
+    const std::string refused = (dir() / "say \"hi\".iso").string();
+    const char refusal[] =
+        "[!] Aviso: No se puede usar esa imagen: su nombre lleva comillas dobles o saltos de línea, que el "
+        "archivo de ajustes no puede guardar.";
+    bool dropped_both = false;
+    std::thread player([&] {
+        if (!wait_until([&] { return first_frame_shown(x); }, 30000)) return;
+        auto drop = [](const std::string& file) {
+            SDL_Event event{};
+            event.type = SDL_DROPFILE;
+            event.drop.file = SDL_strdup(file.c_str());
+            return SDL_PushEvent(&event) == 1;
+        };
+        if (!drop(refused) || !wait_until([&] { return log_has(refusal); }, 30000)) return;
+        if (!drop(dropped) ||
+            !wait_until([&] { return read_text_file("disc.cfg") == dropped + "\n"; }, 30000))
+            return;
+        dropped_both = true;
+        x.xdotool({"key", "Escape"});
+    });
+    char path[512] = "";
+    LaunchRequest request{};
+    const int result = run_launcher(path, sizeof path, &request);
+    player.join();
+    set_media_root_for_tests(nullptr);
+    EXPECT_TRUE(dropped_both) << read_text_file("zeltor_debug.log");
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(request.iso_path, dropped);
+    EXPECT_NE(read_text_file("settings.toml").find("iso_path = \"" + dropped + "\""), std::string::npos);
 }
 
 class RunLauncherWithoutDisplay : public TempDirTest {};

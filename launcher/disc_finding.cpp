@@ -1,0 +1,89 @@
+// The search for the player's disc when the launcher opens without a usable
+// image: posted to the worker, never waited for, and applied between frames.
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/log.h"
+#include "common/text.h"
+#include "launcher/launcher_state.h"
+#include "library/search_job.h"
+#include "runner/locator.h"
+
+namespace {
+
+// On the main thread, between two frames.
+void search_done(const SearchRoots& roots, const SearchResult& result, void* context) {
+    LauncherState& state = *static_cast<LauncherState*>(context);
+    state.searching = false;
+    state.searchRoots = roots;
+    state.found = result;
+    state.foundKnown = true;
+    char line[kLogMessageCapacity];
+    for (int i = 0; search_log_line(roots, result, i, line, sizeof line); ++i) log_line(line);
+
+    // The player chose an image meanwhile: that choice stands.
+    if (state.disc.valid && !state.foundInUse) return;
+    int index = -1;
+    switch (search_outcome(result, &index)) {
+        case SearchOutcome::UseOne:
+            use_found_image(state, result.found[index].path);
+            break;
+        case SearchOutcome::Browse:
+            state.foundAsksBrowser = true;
+            break;
+        case SearchOutcome::None:
+            break;
+    }
+}
+
+}  // namespace
+
+void start_disc_search(LauncherState& state) {
+    if (state.searching) return;
+    // The PCSX2 a game start would use, found here: its engine_path lines are
+    // in settings.toml, which only the main thread reads.
+    char pcsx2[kPathCapacity];
+    if (!locate_emulator_silently(pcsx2, sizeof pcsx2)) pcsx2[0] = '\0';
+    state.searching = post_disc_search(pcsx2, default_search_bounds(), search_done);
+    if (state.searching) log_line("Buscando la imagen del disco de Zeltor...");
+}
+
+void use_found_image(LauncherState& state, const char* path) {
+    // The player's own choice (perhaps an image on a card not mounted yet)
+    // is what the settings keep until this one is played or picked.
+    if (!state.foundInUse) copy_text(state.chosenPath, sizeof state.chosenPath, state.imagePath);
+    copy_text(state.imagePath, sizeof state.imagePath, path);
+    state.foundInUse = true;
+    inspect_chosen_image(state);
+}
+
+bool search_miss_text(const LauncherState& state, char* out, size_t cap) {
+    if (!state.foundKnown || state.searching || state.disc.valid) return false;
+    int index = -1;
+    if (search_outcome(state.found, &index) != SearchOutcome::None) return false;
+    // The first few folders looked in, then how many more.
+    char places[kReadinessWarningCapacity] = "";
+    size_t used = 0;
+    constexpr int kNamed = 3;
+    int named = 0;
+    int looked = 0;
+    for (int i = 0; i < state.searchRoots.count && i < kSearchRootMax; ++i) {
+        if (!state.found.root_walked[i]) continue;
+        ++looked;
+        if (named == kNamed) continue;
+        append_format(places, sizeof places, &used, "%s%s", named > 0 ? ", " : "", state.searchRoots.roots[i].path);
+        ++named;
+    }
+    if (looked > named) append_format(places, sizeof places, &used, " y %d carpetas más", looked - named);
+    if (named == 0)
+        snprintf(out, cap,
+                 "[!] Aviso: No se ha encontrado la imagen de Zeltor: no hay ninguna carpeta de juegos en este "
+                 "equipo. Pulsa Examinar... para elegirla.");
+    else
+        snprintf(out, cap,
+                 "[!] Aviso: No se ha encontrado la imagen de Zeltor en %s. Pulsa Examinar... para elegirla, o "
+                 "ponla en una de esas carpetas.",
+                 places);
+    return true;
+}
