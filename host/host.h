@@ -113,6 +113,15 @@ int host_fixed_drives(char (*roots)[4], int cap);
 // An environment variable's value, whole; false when unset or too long.
 bool host_environment(const char* name, char* out, size_t cap);
 
+// The user's login name: $USER, else the account's own (POSIX); %USERNAME%
+// (Windows). False when none fits.
+bool host_user_name(char* out, size_t cap);
+
+// Whether path names a regular file whose data is on this machine: never a
+// folder, a FIFO, a device, a socket or a cloud placeholder, which an open
+// could block on or download.
+bool host_regular_file(const char* path);
+
 // Whether path names a regular file the host can start as a program.
 bool host_executable_file(const char* path);
 

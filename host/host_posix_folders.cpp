@@ -3,6 +3,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
@@ -143,4 +144,20 @@ bool host_executable_file(const char* path) { return path && path[0] && host_pos
 bool host_link_exists(const char* path) {
     struct stat st;
     return path && path[0] && lstat(path, &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool host_user_name(char* out, size_t cap) {
+    const char* user = getenv("USER");
+    if (user && user[0]) return fits_copy(out, cap, user);
+    struct passwd entry;
+    struct passwd* found = nullptr;
+    char buffer[1024];
+    if (getpwuid_r(getuid(), &entry, buffer, sizeof buffer, &found) != 0 || !found || !found->pw_name[0])
+        return false;
+    return fits_copy(out, cap, found->pw_name);
+}
+
+bool host_regular_file(const char* path) {
+    struct stat st;
+    return path && path[0] && stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }

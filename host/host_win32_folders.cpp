@@ -124,3 +124,14 @@ bool host_link_exists(const char* path) {
     const DWORD attributes = GetFileAttributesW(widen(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
 }
+
+bool host_user_name(char* out, size_t cap) { return host_environment("USERNAME", out, cap) && out[0]; }
+
+bool host_regular_file(const char* path) {
+    if (!path || !path[0]) return false;
+    QuietDriveErrors quiet;
+    const DWORD attributes = GetFileAttributesW(widen(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           !(attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE | FILE_ATTRIBUTE_OFFLINE |
+                           kRecallOnOpen | kRecallOnDataAccess));
+}

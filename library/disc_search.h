@@ -3,7 +3,7 @@
 // keep their images, walked within bounds, each candidate inspected as Play
 // inspects it (only the bytes it needs). Runs on the launcher's worker
 // (library/worker.h): nothing here touches SDL, Dear ImGui, the settings
-// files or the log; the main thread logs what search_log_lines gives.
+// files or the log; the main thread logs what search_log_line gives.
 
 #include <cstddef>
 #include <cstdint>
@@ -42,9 +42,15 @@ struct SearchRoot {
 };
 
 constexpr int kSearchRootMax = 64;
+constexpr int kExcludedPathMax = 16;
 struct SearchRoots {
     SearchRoot roots[kSearchRootMax];
     int count;
+    // PCSX2's ExcludedPaths, as PCSX2 applies them: a file whose path starts
+    // with one (as text) is left out; a folder all of whose files would be is
+    // not walked. They hold for every root, not only the game list's.
+    char excluded[kExcludedPathMax][kPathCapacity];
+    int excluded_count;
 };
 
 // Every bound is a parameter, so that a test of one can set the others out of reach.
@@ -65,6 +71,10 @@ struct SearchResult {
     int roots_looked;  // roots that existed and were walked
     int entries;       // folder entries looked at
     SearchEnd end;
+    bool root_walked[kSearchRootMax];  // by index into the SearchRoots searched
+    int candidates;    // files inspected (images of any game, or none)
+    int elapsed_ms;    // by the clock, the whole search
+    SearchBounds bounds;  // those it ran under, for the log
 };
 
 // Where the search looks on this machine, in order, each only where it exists.
@@ -98,3 +108,8 @@ struct LibraryTestHooks {
     void* context;
 };
 void set_library_test_hooks(const LibraryTestHooks* hooks);
+// What the library calls before each host_list_folder and each inspection of
+// a candidate, the browser's listings included, so that the hooks above see
+// every one. On any thread.
+void library_note_listing(const char* folder);
+void library_note_inspection(const char* path);
