@@ -624,6 +624,7 @@ round_pad_chord() {
 # the player back, and the settings keep the image played.
 # The Play press is a key: a uinput pad would be PCSX2's SDL-0 too, in place
 # of the preloaded pad its chord is bound to.
+search_ended() { grep -qE "\] Busqueda del disco (completa|detenida)" "$zlog" 2>/dev/null; }
 round_pad_journey() {
     build_test_pad
     new_session pad_journey entry
@@ -641,9 +642,16 @@ round_pad_journey() {
     launcher_cwd=/home/player launcher_program=/tmp/zeltor/zeltor zlog=$work/home/zeltor_debug.log
     start_launcher_with_pad
     wait_launcher
-    # No key yet: the search's lines name the image found.
-    wait_for 60 zeltor_log_has "$image" || fail "the launcher did not find '$image' by itself"
-    echo "found: $(grep -F -- "$image" "$zlog" | head -n 1 | sed 's/^\[[0-9:]*\] //')"
+    # No key yet: the search ends by itself. Its lines: the game list's
+    # folder among those looked in, this image found, and it alone.
+    wait_for 60 search_ended || fail "the launcher's disc search did not end"
+    local roots
+    roots=$(grep -F "] Busqueda del disco en " "$zlog" | tail -n 1)
+    [[ $roots == *" $folder,"* || $roots == *" $folder."* ]] || fail "the search did not look in $folder: $roots"
+    zeltor_log_has "] Imagen de SLES-80417 encontrada: $image (" || fail "the launcher did not find '$image' by itself"
+    grep -E "\] Busqueda del disco (completa|detenida)" "$zlog" | tail -n 1 | grep -qF ": 1 imagen de SLES-80417;" ||
+        fail "not one image found: $(grep -E "\] Busqueda del disco (completa|detenida)" "$zlog" | tail -n 1)"
+    grep -E "\] (Busqueda del disco|Imagen de SLES-80417)" "$zlog" | sed 's/^\[[0-9:]*\] /launcher: /'
     # One press on Play: an image not ready would have given the box asking for the disc.
     play
     log_has "isoFile open ok: $image" || fail "PCSX2 did not open '$image'"
