@@ -590,8 +590,8 @@ build_test_pad() {
     gcc -O1 -shared -fPIC -I"$root/opt/sdl3-dev/usr/include" -o "$work/pad.so" "$here/real_pcsx2_pad.c" ||
         fail "the test pad library did not build"
 }
-# The launcher started with the test pad preloaded: the package's SDL is
-# built in, so only PCSX2's SDL3 takes it (once a session is new).
+# The launcher started with the test pad preloaded (after new_session): the
+# package's SDL is built in, so only PCSX2's SDL3 takes it.
 start_launcher_with_pad() {
     : >"$work/pad-commands"
     : >"$work/pad-seen"
@@ -617,6 +617,8 @@ round_pad_chord() {
     quit_launcher
 }
 
+search_ended() { grep -qE "\] Busqueda del disco (completa|detenida)" "$zlog" 2>/dev/null; }
+
 # A player's first start: the disc image only in a folder of PCSX2's game list
 # (RecursivePaths), two folders below it, nothing in the launcher's folder,
 # the launcher started from the home folder. The launcher finds the image by
@@ -624,7 +626,6 @@ round_pad_chord() {
 # the player back, and the settings keep the image played.
 # The Play press is a key: a uinput pad would be PCSX2's SDL-0 too, in place
 # of the preloaded pad its chord is bound to.
-search_ended() { grep -qE "\] Busqueda del disco (completa|detenida)" "$zlog" 2>/dev/null; }
 round_pad_journey() {
     build_test_pad
     new_session pad_journey entry
@@ -652,7 +653,8 @@ round_pad_journey() {
     grep -E "\] Busqueda del disco (completa|detenida)" "$zlog" | tail -n 1 | grep -qF ": 1 imagen de SLES-80417;" ||
         fail "not one image found: $(grep -E "\] Busqueda del disco (completa|detenida)" "$zlog" | tail -n 1)"
     grep -E "\] (Busqueda del disco|Imagen de SLES-80417)" "$zlog" | sed 's/^\[[0-9:]*\] /launcher: /'
-    # One press on Play: an image not ready would have given the box asking for the disc.
+    # Return on Play, the first key of the session: with no usable image it
+    # would have given the box asking for the disc, not the game.
     play
     log_has "isoFile open ok: $image" || fail "PCSX2 did not open '$image'"
     expect_loaded_game_file
