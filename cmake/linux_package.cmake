@@ -66,7 +66,8 @@ set_tests_properties(linux_package.minimal_debian PROPERTIES TIMEOUT 300)
 # in its sid root as a player; one at a time, each with its own X server and
 # one or more sessions. The first preset card's settings are the defaults:
 # its round is "defaults".
-foreach(_round defaults presets backends window controls pause_menu pad_chord fullscreen_load pcsx2_ini not_found)
+foreach(_round defaults presets backends window controls pause_menu pad_chord pad_journey fullscreen_load pcsx2_ini
+               not_found)
     add_test(NAME real_pcsx2.${_round}
              COMMAND bash ${PROJECT_SOURCE_DIR}/tests/runner/real_pcsx2_test.sh ${_round} ${_tarball})
     set_tests_properties(real_pcsx2.${_round} PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)

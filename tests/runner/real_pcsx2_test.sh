@@ -27,6 +27,11 @@
 #                   Without Saving) returns to the launcher
 #   pad_chord       the same with a pad PCSX2 sees (SDL's virtual gamepad,
 #                   preloaded into it): Back + Start, D-pad up, A, A
+#   pad_journey     a fresh player, the image only in a folder of PCSX2's game
+#                   list (RecursivePaths), the launcher started from the home
+#                   folder: found by itself, one key plays it, PCSX2 opens
+#                   that path; then pad_chord's way back, and the settings
+#                   name the image played
 #   fullscreen_load 10 Plays with two busy loops running, each at the screen's
 #                   size, DisableWindowResize = false in the file PCSX2 loaded
 #   pcsx2_ini       PCSX2.ini read as PCSX2 reads it before the first Play and
@@ -64,6 +69,9 @@ seed=${ZELTOR_REAL_PCSX2_SEED:-$(dirname "$tarball")/real-pcsx2-seed}
 
 work=$(mktemp -d)
 session="" session_name=""
+# Where the launcher is started (in the root) and so where its log and
+# settings files are: its own folder unless a round says otherwise.
+launcher_cwd=/tmp/zeltor launcher_program=./zeltor zlog=$work/zeltor/zeltor_debug.log
 # The session's shell runs timeout, which passes the TERM to unshare, whose
 # namespace ends with it; the shell ends once all of it has. A KILL of the
 # shell alone would leave the launcher and PCSX2 running.
@@ -88,7 +96,7 @@ fail() {
             echo "killed at its time limit of $session_limit s")"
     fi
     [ -f "$log" ] && { echo "--- emulog (last lines)"; grep -v 'Program binary\|^\[ *[0-9.]*\] *$' "$log" | tail -n 25; }
-    [ -f "$work/zeltor/zeltor_debug.log" ] && { echo "--- zeltor_debug.log"; tail -n 15 "$work/zeltor/zeltor_debug.log"; }
+    [ -f "$zlog" ] && { echo "--- zeltor_debug.log"; tail -n 15 "$zlog"; }
     [ -s "$work/zeltor.out" ] && { echo "--- the launcher's output"; tail -n 15 "$work/zeltor.out"; }
     exit 1
 }
@@ -129,7 +137,8 @@ in_root() {
 }
 
 log_has() { grep -qF -- "$1" "$log" 2>/dev/null; }
-zeltor_log_count() { grep -cF -- "$1" "$work/zeltor/zeltor_debug.log" 2>/dev/null; }
+zeltor_log_count() { grep -cF -- "$1" "$zlog" 2>/dev/null; }
+zeltor_log_has() { grep -qF -- "$1" "$zlog" 2>/dev/null; }
 
 # ---- The machine: X server, window manager, the player's PCSX2, the package -----
 
@@ -202,6 +211,7 @@ new_session() {
         "$work/pad-seen"
     mkdir -p "$work/home/.config" "$work/run" "$work/empty" "$work/.X11-unix"
     cp -a "$seed/pcsx2-$form" "$data" && cp -a "$seed/zeltor" "$work/zeltor" || fail "copy of $seed"
+    launcher_cwd=/tmp/zeltor launcher_program=./zeltor zlog=$work/zeltor/zeltor_debug.log
     chown -R 1000:1000 "$work/home" "$work/run"
     chmod 0700 "$work/run"
     chmod 1777 "$work"
@@ -220,10 +230,12 @@ settings() {  # settings KEY VALUE...: the launcher's settings.toml, defaults bu
 
 # ---- The launcher and the game -----------------------------------------------------
 
-# Starts the package's launcher from its folder, under the session's hard limit.
+# Starts the package's launcher from $launcher_cwd (its folder unless a round
+# moves it), under the session's hard limit.
 start_launcher() {
     rm -f "$work/code"
-    IN_ROOT_LIMIT=$session_limit in_root sh -c 'cd /tmp/zeltor && ./zeltor >/tmp/zeltor.out 2>&1; echo $? >/tmp/code' &
+    IN_ROOT_LIMIT=$session_limit in_root sh -c 'cd "$1" && "$2" >/tmp/zeltor.out 2>&1; echo $? >/tmp/code' sh \
+        "$launcher_cwd" "$launcher_program" &
     session=$!
 }
 
@@ -281,9 +293,9 @@ leave_with_escape() {
     for attempt in 1 2 3 4 5 6; do
         window=$(game_window)
         [ -n "$window" ] && xdotool windowactivate --sync "$window" >/dev/null 2>&1 && xdotool key Escape
-        wait_for 10 sh -c "[ \$(grep -cF '$back_line' '$work/zeltor/zeltor_debug.log') -ge $runs ]" && break
+        wait_for 10 sh -c "[ \$(grep -cF '$back_line' '$zlog') -ge $runs ]" && break
     done
-    [ "$(grep -cF "$back_line" "$work/zeltor/zeltor_debug.log")" -ge "$runs" ] ||
+    [ "$(grep -cF "$back_line" "$zlog")" -ge "$runs" ] ||
         fail "the launcher did not come back after Escape"
     wait_launcher
 }
@@ -292,8 +304,8 @@ quit_launcher() {
     xdotool key Escape
     wait_for 30 test -s "$work/code" || fail "the launcher did not end after Escape"
     [ "$(cat "$work/code")" = 0 ] || fail "exit code $(cat "$work/code")"
-    [ "$(tail -n 1 "$work/zeltor/zeltor_debug.log" | sed 's/^\[[0-9:]*\] //')" = "$quit_line" ] ||
-        fail "last log line: $(tail -n 1 "$work/zeltor/zeltor_debug.log")"
+    [ "$(tail -n 1 "$zlog" | sed 's/^\[[0-9:]*\] //')" = "$quit_line" ] ||
+        fail "last log line: $(tail -n 1 "$zlog")"
     wait "$session" 2>/dev/null
     session=""
 }
@@ -454,7 +466,7 @@ round_backends() {
     log_has "Graphics API is not set to Automatic" && fail "PCSX2 says a renderer was set"
     log_has "Not using Vulkan for software renderer." || fail "PCSX2 did not choose its renderer itself"
     grep -qF "[GAME_RUNNER] [!] Aviso: Direct3D 12 solo existe en Windows: PCSX2 usará OpenGL." \
-        "$work/zeltor/zeltor_debug.log" || fail "the launcher's log does not say why Direct3D 12 was not written"
+        "$zlog" || fail "the launcher's log does not say why Direct3D 12 was not written"
     leave_and_quit
 
     play_with backend_opengl idle "VM subsystems initialized" recomp_backend 2
@@ -542,7 +554,7 @@ close_game_from_menu() {  # close_game_from_menu UP SELECT: how to press them
     $2
     sleep 1
     $2
-    wait_for 60 sh -c "grep -qF '$back_line' '$work/zeltor/zeltor_debug.log'" ||
+    wait_for 60 sh -c "grep -qF '$back_line' '$zlog'" ||
         fail "Close Game did not return to the launcher"
     wait_launcher
 }
@@ -574,22 +586,84 @@ pad_press() {  # pad_press BUTTON...: held together, then let go (SDL_GamepadBut
 pad_up() { pad_press 11; }
 pad_a() { pad_press 0; }
 
-round_pad_chord() {
+build_test_pad() {
     gcc -O1 -shared -fPIC -I"$root/opt/sdl3-dev/usr/include" -o "$work/pad.so" "$here/real_pcsx2_pad.c" ||
         fail "the test pad library did not build"
-    new_session pad_chord entry
+}
+# The launcher started with the test pad preloaded (after new_session): the
+# package's SDL is built in, so only PCSX2's SDL3 takes it.
+start_launcher_with_pad() {
     : >"$work/pad-commands"
     : >"$work/pad-seen"
     chmod 0644 "$work/pad.so" "$work/pad-commands"
     chmod 0666 "$work/pad-seen"
     IN_ROOT_ENV="LD_PRELOAD=/tmp/pad.so ZELTOR_PAD_COMMANDS=/tmp/pad-commands ZELTOR_PAD_SEEN=/tmp/pad-seen" \
         start_launcher
-    wait_launcher
-    play
+}
+# In the game: Back + Start on PCSX2's pad, then Close Game, back to the launcher.
+close_game_with_pad() {
     wait_for 20 log_has "Controller SDL-0 connected." || fail "PCSX2 did not see the test pad as SDL-0"
     pad_press 4 6  # Back + Start
     close_game_from_menu pad_up pad_a
+}
+
+round_pad_chord() {
+    build_test_pad
+    new_session pad_chord entry
+    start_launcher_with_pad
+    wait_launcher
+    play
+    close_game_with_pad
     quit_launcher
+}
+
+search_ended() { grep -qE "\] Busqueda del disco (completa|detenida)" "$zlog" 2>/dev/null; }
+
+# A player's first start: the disc image only in a folder of PCSX2's game list
+# (RecursivePaths), two folders below it, nothing in the launcher's folder,
+# the launcher started from the home folder. The launcher finds the image by
+# itself and one press plays it; the pad, the pause menu and Close Game bring
+# the player back, and the settings keep the image played.
+# The Play press is a key: a uinput pad would be PCSX2's SDL-0 too, in place
+# of the preloaded pad its chord is bound to.
+round_pad_journey() {
+    build_test_pad
+    new_session pad_journey entry
+    # The same folders as the root sees them (/home/player) and here.
+    local folder=/home/player/Games/PS2 below="Zeltor/Europe" name="Zeltor - Vornhal (Europe).iso" image left
+    image="$folder/$below/$name"
+    mkdir -p "$work/home/Games/PS2/$below" && mv "$work/zeltor/Zeltor.iso" "$work/home/Games/PS2/$below/$name" ||
+        fail "the image into $folder"
+    chown -R 1000:1000 "$work/home/Games"
+    $python "$tools" ini-set "$ini" GameList RecursivePaths "$folder" || fail "RecursivePaths"
+    left=$(cd "$work/zeltor" && ls -d settings.toml disc.cfg zeltor_debug.log ./*.iso ./*.chd ./*.cso ./*.bin 2>/dev/null)
+    [ -z "$left" ] || fail "the launcher's folder is not a fresh one: $left"
+    left=$(cd "$work/home" && ls -d settings.toml disc.cfg zeltor_debug.log 2>/dev/null)
+    [ -z "$left" ] || fail "the home folder is not a fresh one: $left"
+    launcher_cwd=/home/player launcher_program=/tmp/zeltor/zeltor zlog=$work/home/zeltor_debug.log
+    start_launcher_with_pad
+    wait_launcher
+    # No key yet: the search ends by itself. Its lines: the game list's
+    # folder among those looked in, this image found, and it alone.
+    wait_for 60 search_ended || fail "the launcher's disc search did not end"
+    local roots
+    roots=$(grep -F "] Busqueda del disco en " "$zlog" | tail -n 1)
+    [[ $roots == *" $folder,"* || $roots == *" $folder."* ]] || fail "the search did not look in $folder: $roots"
+    zeltor_log_has "] Imagen de SLES-80417 encontrada: $image (" || fail "the launcher did not find '$image' by itself"
+    grep -E "\] Busqueda del disco (completa|detenida)" "$zlog" | tail -n 1 | grep -qF ": 1 imagen de SLES-80417;" ||
+        fail "not one image found: $(grep -E "\] Busqueda del disco (completa|detenida)" "$zlog" | tail -n 1)"
+    grep -E "\] (Busqueda del disco|Imagen de SLES-80417)" "$zlog" | sed 's/^\[[0-9:]*\] /launcher: /'
+    # Return on Play, the first key of the session: with no usable image it
+    # would have given the box asking for the disc, not the game.
+    play
+    log_has "isoFile open ok: $image" || fail "PCSX2 did not open '$image'"
+    expect_loaded_game_file
+    close_game_with_pad
+    quit_launcher
+    grep -qxF "iso_path = \"$image\"" "$work/home/settings.toml" ||
+        fail "settings.toml does not name the image played: $(grep iso_path "$work/home/settings.toml")"
+    [ "$(head -n 1 "$work/home/disc.cfg")" = "$image" ] || fail "disc.cfg: $(head -n 1 "$work/home/disc.cfg")"
+    echo "settings.toml and disc.cfg name the image played"
 }
 
 round_fullscreen_load() {
@@ -736,6 +810,7 @@ window) round_window ;;
 controls) round_controls ;;
 pause_menu) round_pause_menu ;;
 pad_chord) round_pad_chord ;;
+pad_journey) round_pad_journey ;;
 fullscreen_load) round_fullscreen_load ;;
 pcsx2_ini) round_pcsx2_ini ;;
 not_found) round_not_found ;;
