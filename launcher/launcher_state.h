@@ -7,11 +7,13 @@
 
 #include "common/records.h"
 #include "launcher/gamepad.h"
+#include "library/disc_search.h"
 #include "runner/pcsx2_ready.h"
 #include "launcher/imgui_compat.h"
 
 struct SDL_Surface;
 struct SDL_Window;
+struct BrowserState;
 
 // Layout sizes, each scale times a fixed factor; computed again whenever the
 // window's size changes.
@@ -92,8 +94,15 @@ struct LauncherState {
     RendererSupport renderers;
     Pcsx2Readiness ready;
     bool readyChecked;
-    // "Examinar..." found no file chooser to open (Linux without zenity or kdialog).
-    bool noFileChooser;
+
+    // The search's latest answer, shown by the browser's "found" root;
+    // foundValid false until a search has ended.
+    SearchResult found;
+    bool foundValid;
+    // "Buscar de nuevo" in the browser: the launcher starts a search again.
+    bool searchRequested;
+    // The launcher's own image browser (browser.h); null while closed.
+    BrowserState* browser;
 };
 
 // ---- Theme and metrics --------------------------------------------------------
@@ -142,6 +151,9 @@ void draw_play_tab(LauncherState& state);
 void draw_play_buttons(LauncherState& state);
 // Height of the row of play and exit buttons.
 float play_buttons_height(const LauncherState& state);
+// An image the player chose (system dialog or browser): in use, inspected
+// and saved at once.
+void use_picked_image(LauncherState& state, const char* path);
 // Inspects the image at imagePath: the validator's record and, for a usable
 // image, its identity (kept for the path, so Play need not read it again).
 void inspect_chosen_image(LauncherState& state);

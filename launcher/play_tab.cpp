@@ -9,31 +9,30 @@
 #include "disc/disc.h"
 #include "disc/disc_identity.h"
 #include "host/host.h"
+#include "launcher/browser.h"
 #include "launcher/picker.h"
+#include "launcher/session.h"
 #include "launcher/widgets.h"
 #include "runner/renderer_check.h"
 
 namespace {
 
-// A line in the Play tab, not a box over the full-screen window: the player
-// can still start the game from the command line.
-constexpr const char kNoFileChooserText[] =
-    "[!] Aviso: No hay ningún selector de archivos instalado (zenity o kdialog), así que Examinar... no puede "
-    "abrirse: instala uno, o inicia el juego con --iso y la ruta de la imagen (zeltor --iso /ruta/al/juego.iso).";
+// Beside "Examinar...": the launcher's own browser instead of the system's dialog.
+constexpr const char kBrowserButton[] = "Explorar aquí";
 
-// Lets the player choose an image; a choice is inspected and saved at once.
+// Lets the player choose an image. The launcher's browser where the pad
+// asked (a press of its A) or where the system's dialog is out of reach;
+// the system's dialog otherwise.
 void pick_sequence(LauncherState& state) {
-    if (!host_file_dialog_available()) {
-        if (!state.noFileChooser) log_line(kNoFileChooserText);
-        state.noFileChooser = true;
+    const bool by_pad = (state.pad.fed & kPadA) != 0;
+    if (by_pad || prefers_launcher_browser()) {
+        open_browser(state, BrowserStart::Usual);
         return;
     }
     char chosen[kPathCapacity];
     memset(chosen, 0, sizeof chosen);
     if (!pick_disc_image(state.window, chosen, sizeof chosen)) return;
-    copy_text(state.imagePath, sizeof state.imagePath, chosen);
-    inspect_chosen_image(state);
-    save_launcher_settings(state);
+    use_picked_image(state, chosen);
 }
 
 void warning_line(const LauncherState& state, const char* name, const char* text) {
@@ -46,7 +45,6 @@ void warning_line(const LauncherState& state, const char* name, const char* text
 // What would keep the game from starting as chosen: a PCSX2 not set up, and
 // a graphics backend this machine cannot run.
 void draw_play_warnings(const LauncherState& state) {
-    if (state.noFileChooser) warning_line(state, "file chooser warning", kNoFileChooserText);
     if (state.readyChecked) {
         ReadinessWarnings warnings;
         pcsx2_readiness_warnings(state.ready, &warnings);
@@ -73,10 +71,16 @@ void draw_path_row(LauncherState& state) {
     FontScope body(state.fontBody);
     float field_width = state.rightPanelWidth - m.pathFieldReserve;
     if (field_width < 320.0f) field_width = 320.0f;
-    // The button keeps its place beside the field: a narrow panel narrows
-    // the field instead, down to half the room, then the button goes under it.
+    // The browser one button away, where "Examinar..." opens the system's
+    // dialog.
+    const bool browser_button = !prefers_launcher_browser();
+    const float spacing = ImGui::GetStyle().ItemSpacing.x;
+    const float browser_width = ImGui::CalcTextSize(kBrowserButton).x + ImGui::GetStyle().FramePadding.x * 2.0f;
+    const float buttons = m.browseButtonWidth + (browser_button ? spacing + browser_width : 0.0f);
+    // The buttons keep their place beside the field: a narrow panel narrows
+    // the field instead, down to half the room, then the buttons go under it.
     const float room = ImGui::GetContentRegionAvail().x;
-    const float beside = room - ImGui::GetStyle().ItemSpacing.x - m.browseButtonWidth;
+    const float beside = room - spacing - buttons;
     const bool below = beside < room * 0.5f;
     if (below) {
         if (field_width > room) field_width = room;
@@ -95,9 +99,18 @@ void draw_path_row(LauncherState& state) {
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
     const bool browse = ImGui::Button("Examinar...", ImVec2(m.browseButtonWidth, 0.0f));
     note_item(state, "Examinar...");
-    if (browse) pick_sequence(state);
+    bool explore = false;
+    if (browser_button) {
+        if (ImGui::GetItemRectMax().x + spacing + browser_width <=
+            ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x + 0.5f)
+            ImGui::SameLine(0.0f, -1.0f);
+        explore = ImGui::Button(kBrowserButton);
+        note_item(state, kBrowserButton);
+    }
     ImGui::PopStyleVar(1);
     ImGui::PopStyleColor(2);
+    if (browse) pick_sequence(state);
+    if (explore) open_browser(state, BrowserStart::Usual);
 
     if (state.disc.valid) {
         const char* video = state.disc.video_mode[0] != '\0' ? state.disc.video_mode : "PAL";
@@ -245,6 +258,12 @@ void draw_action_buttons(LauncherState& state) {
 }
 
 }  // namespace
+
+void use_picked_image(LauncherState& state, const char* path) {
+    copy_text(state.imagePath, sizeof state.imagePath, path);
+    inspect_chosen_image(state);
+    save_launcher_settings(state);
+}
 
 void inspect_chosen_image(LauncherState& state) {
     memset(&state.disc, 0, sizeof state.disc);

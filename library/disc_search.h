@@ -98,3 +98,6 @@ struct LibraryTestHooks {
     void* context;
 };
 void set_library_test_hooks(const LibraryTestHooks* hooks);
+// The listing or inspection about to happen, told to the hooks; on the worker.
+void library_note_listing(const char* folder);
+void library_note_inspection(const char* path);
