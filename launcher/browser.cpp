@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/log.h"
 #include "common/text.h"
 #include "disc/disc_reader.h"
 #include "host/host.h"
@@ -58,6 +59,7 @@ struct BrowserState {
     // After closing: a key held from the press that closed it repeats
     // without acting, until it is let go.
     bool swallowRepeats;
+    bool focusBack;  // the Play tab's browse button takes the focus again
 
     View view;
     BrowserRoot roots[kRootMax];
@@ -369,6 +371,7 @@ void finish_closing(LauncherState& state) {
     drop_listing(b);
     b->open = false;
     b->swallowRepeats = true;
+    b->focusBack = true;
     b->pressing = b->dragging = false;
     // What closed it presses nothing under it.
     hold_pad_controls_over(&state.pad);
@@ -945,6 +948,26 @@ void open_browser(LauncherState& state, BrowserStart how) {
     } else {
         show_roots(b);
     }
+    char line[kLogMessageCapacity];
+    snprintf(line, sizeof line, "Explorador de imágenes abierto en: %s",
+             b->view == View::Folder ? b->folder : b->view == View::Found ? "imágenes encontradas" : "lugares");
+    log_line(line);
+}
+
+BrowserProbe browser_probe(const LauncherState& state) {
+    BrowserProbe probe{};
+    const BrowserState* b = state.browser;
+    if (b == nullptr || !b->open) return probe;
+    probe.shows = b->view == View::Roots ? BrowserShows::Places : b->view == View::Found ? BrowserShows::Found
+                                                                                        : BrowserShows::Folder;
+    probe.focus = b->focus;
+    probe.rows = row_count(state, b);
+    probe.top = static_cast<int>(b->top);
+    probe.visibleRows = b->visibleRows;
+    probe.listingPending = b->listingPending;
+    probe.showAll = b->showAll;
+    copy_text(probe.folder, sizeof probe.folder, b->folder);
+    return probe;
 }
 
 bool browser_is_open(const LauncherState& state) {
@@ -981,6 +1004,13 @@ bool browser_takes_event(LauncherState& state, const SDL_Event& event) {
         default:
             return false;
     }
+}
+
+bool browser_hands_focus_back(LauncherState& state) {
+    BrowserState* b = state.browser;
+    if (b == nullptr || b->open || !b->focusBack) return false;
+    b->focusBack = false;
+    return true;
 }
 
 void browser_take_pad(LauncherState& state, uint32_t controls) {

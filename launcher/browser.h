@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "common/records.h"
+
 struct LauncherState;
 union SDL_Event;
 
@@ -32,5 +34,23 @@ bool browser_takes_event(LauncherState& state, const SDL_Event& event);
 // to Dear ImGui's navigation while the browser is open).
 void browser_take_pad(LauncherState& state, uint32_t controls);
 
+// Once after it closed: true for the item that opened it to take the focus
+// back (called right after that item).
+bool browser_hands_focus_back(LauncherState& state);
+
 // Draws it filling the right panel, and acts on this frame's input.
 void draw_browser(LauncherState& state);
+
+// What the browser shows, for tests and the log.
+enum class BrowserShows : uint8_t { Closed, Places, Found, Folder };
+struct BrowserProbe {
+    BrowserShows shows;
+    int focus;
+    int rows;
+    int top;           // first row in view
+    int visibleRows;   // rows the list had room for in the last frame
+    bool listingPending;
+    bool showAll;
+    char folder[kPathCapacity];
+};
+BrowserProbe browser_probe(const LauncherState& state);

@@ -98,6 +98,8 @@ void draw_path_row(LauncherState& state) {
     ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0.0f, 0.9f, 0.46f, 0.8f));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
     const bool browse = ImGui::Button("Examinar...", ImVec2(m.browseButtonWidth, 0.0f));
+    // Where the browser leaves the focus when it closes.
+    if (browser_hands_focus_back(state)) zeltor_nav_focus_previous_item();
     note_item(state, "Examinar...");
     bool explore = false;
     if (browser_button) {
