@@ -584,14 +584,19 @@ void take_input(LauncherState& state) {
     if ((pad & kPadR1) != 0 || ImGui::IsKeyPressed(ImGuiKey_PageDown, true)) move_focus(state, page);
     if (ImGui::IsKeyPressed(ImGuiKey_Home, false)) move_focus(state, -row_count(state, b));
     if (ImGui::IsKeyPressed(ImGuiKey_End, false)) move_focus(state, row_count(state, b));
-    const ImGuiIO& io = ImGui::GetIO();
-    for (int i = 0; i < io.InputQueueCharacters.Size; ++i) {
-        const ImWchar c = io.InputQueueCharacters[i];
-        if (c > ' ' && c < 0x7F) {
-            jump_to_letter(state, static_cast<uint32_t>(c));
-            break;
+    // A letter or digit key (as the keyboard's layout names it) jumps to the
+    // next name starting with it; keys rather than typed text, which SDL
+    // need not be delivering.
+    for (int key = ImGuiKey_A; key <= ImGuiKey_Z; ++key)
+        if (ImGui::IsKeyPressed(static_cast<ImGuiKey>(key), true)) {
+            jump_to_letter(state, static_cast<uint32_t>('a' + (key - ImGuiKey_A)));
+            return;
         }
-    }
+    for (int key = ImGuiKey_0; key <= ImGuiKey_9; ++key)
+        if (ImGui::IsKeyPressed(static_cast<ImGuiKey>(key), true)) {
+            jump_to_letter(state, static_cast<uint32_t>('0' + (key - ImGuiKey_0)));
+            return;
+        }
 }
 
 // ---- Drawing ----------------------------------------------------------------

@@ -201,9 +201,10 @@ protected:
         frame();
     }
 
+    // The letter's key, as the keyboard's layout names it.
     void type(char c) {
-        ImGui::GetIO().AddInputCharacter(static_cast<unsigned>(c));
-        frame();
+        const char lower = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+        key(static_cast<ImGuiKey>(ImGuiKey_A + (lower - 'a')));
     }
 
     bool focused_row_in_view() const {
