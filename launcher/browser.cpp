@@ -545,9 +545,14 @@ uint32_t pad_presses(BrowserState* b) {
             b->padHeld[i] = 0.0f;
             continue;
         }
+        // Counted from the frame of the press: the time before it, which may
+        // be a long rest, is no holding.
+        if ((b->padPrev & control) == 0) {
+            b->padHeld[i] = 0.0f;
+            continue;
+        }
         const float before = b->padHeld[i];
         b->padHeld[i] += io.DeltaTime;
-        if ((b->padPrev & control) == 0) continue;
         const float delay = io.KeyRepeatDelay;
         const float rate = io.KeyRepeatRate;
         if (b->padHeld[i] < delay) continue;
