@@ -71,16 +71,10 @@ void draw_path_row(LauncherState& state) {
     FontScope body(state.fontBody);
     float field_width = state.rightPanelWidth - m.pathFieldReserve;
     if (field_width < 320.0f) field_width = 320.0f;
-    // The browser one button away, where "Examinar..." opens the system's
-    // dialog.
-    const bool browser_button = !prefers_launcher_browser();
-    const float spacing = ImGui::GetStyle().ItemSpacing.x;
-    const float browser_width = ImGui::CalcTextSize(kBrowserButton).x + ImGui::GetStyle().FramePadding.x * 2.0f;
-    const float buttons = m.browseButtonWidth + (browser_button ? spacing + browser_width : 0.0f);
-    // The buttons keep their place beside the field: a narrow panel narrows
-    // the field instead, down to half the room, then the buttons go under it.
+    // The button keeps its place beside the field: a narrow panel narrows
+    // the field instead, down to half the room, then the button goes under it.
     const float room = ImGui::GetContentRegionAvail().x;
-    const float beside = room - spacing - buttons;
+    const float beside = room - ImGui::GetStyle().ItemSpacing.x - m.browseButtonWidth;
     const bool below = beside < room * 0.5f;
     if (below) {
         if (field_width > room) field_width = room;
@@ -101,16 +95,21 @@ void draw_path_row(LauncherState& state) {
     // Where the browser leaves the focus when it closes.
     if (browser_hands_focus_back(state)) zeltor_nav_focus_previous_item();
     note_item(state, "Examinar...");
-    bool explore = false;
-    if (browser_button) {
-        if (ImGui::GetItemRectMax().x + spacing + browser_width <=
-            ImGui::GetCursorScreenPos().x + ImGui::GetContentRegionAvail().x + 0.5f)
-            ImGui::SameLine(0.0f, -1.0f);
-        explore = ImGui::Button(kBrowserButton);
-        note_item(state, kBrowserButton);
-    }
+    const float browse_x = ImGui::GetItemRectMin().x;
     ImGui::PopStyleVar(1);
     ImGui::PopStyleColor(2);
+    // The browser one button away, under "Examinar...", where that opens the
+    // system's dialog. The pad never needs it (its A on "Examinar..." opens
+    // the browser), so its navigation passes it by.
+    bool explore = false;
+    if (!prefers_launcher_browser()) {
+        FontScope small(state.fontSmall);
+        ImGui::SetCursorScreenPos(ImVec2(browse_x, ImGui::GetCursorScreenPos().y));
+        ImGui::PushItemFlag(ImGuiItemFlags_NoNav, true);
+        explore = ImGui::Button(kBrowserButton, ImVec2(m.browseButtonWidth, 0.0f));
+        ImGui::PopItemFlag();
+        note_item(state, kBrowserButton);
+    }
     if (browse) pick_sequence(state);
     if (explore) open_browser(state, BrowserStart::Usual);
 
