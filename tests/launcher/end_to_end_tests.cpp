@@ -214,9 +214,14 @@ protected:
     // Pixels of exactly the status line's colour in its row.
     int status_pixels(int r, int g, int b) {
         const ItemRect field = item("##iso_path");
+        // The status line follows the path row, the browser's small button
+        // under "Examinar..." included.
+        float row_bottom = field.max.y;
+        if (has_item("Explorar aquí") && item("Explorar aquí").max.y > row_bottom)
+            row_bottom = item("Explorar aquí").max.y;
         const Screenshot shot = x.grab();
         int n = 0;
-        for (int y = static_cast<int>(field.max.y) + 2; y < static_cast<int>(field.max.y) + 40; ++y)
+        for (int y = static_cast<int>(row_bottom) + 2; y < static_cast<int>(row_bottom) + 40; ++y)
             for (int px = static_cast<int>(field.min.x); px < static_cast<int>(field.max.x); ++px)
                 if (near(shot.at(px, y), r, g, b, 2)) ++n;
         return n;
