@@ -6,6 +6,7 @@
 
 #include "common/log.h"
 #include "common/text.h"
+#include "launcher/browser.h"
 #include "launcher/launcher_state.h"
 #include "library/search_job.h"
 #include "runner/locator.h"
@@ -17,8 +18,10 @@ void search_done(const SearchRoots& roots, const SearchResult& result, void* con
     LauncherState& state = *static_cast<LauncherState*>(context);
     state.searching = false;
     state.searchRoots = roots;
+    state.rootsKnown = true;
     state.found = result;
     state.foundKnown = true;
+    browser_roots_changed(state);
     char line[kLogMessageCapacity];
     for (int i = 0; search_log_line(roots, result, i, line, sizeof line); ++i) log_line(line);
 
@@ -30,14 +33,32 @@ void search_done(const SearchRoots& roots, const SearchResult& result, void* con
             use_found_image(state, result.found[index].path);
             break;
         case SearchOutcome::Browse:
-            state.foundAsksBrowser = true;
+            // Several images of this release, or only others: the player chooses.
+            if (!browser_is_open(state)) open_browser(state, BrowserStart::AtFound);
             break;
         case SearchOutcome::None:
             break;
     }
 }
 
+void roots_done(const SearchRoots& roots, void* context) {
+    LauncherState& state = *static_cast<LauncherState*>(context);
+    state.gatheringRoots = false;
+    // A search that ended meanwhile gave them already.
+    if (state.rootsKnown) return;
+    state.searchRoots = roots;
+    state.rootsKnown = true;
+    browser_roots_changed(state);
+}
+
 }  // namespace
+
+void gather_search_roots_later(LauncherState& state) {
+    if (state.rootsKnown || state.gatheringRoots || state.searching) return;
+    char pcsx2[kPathCapacity];
+    if (!locate_emulator_silently(pcsx2, sizeof pcsx2)) pcsx2[0] = '\0';
+    state.gatheringRoots = post_root_gathering(pcsx2, roots_done);
+}
 
 void start_disc_search(LauncherState& state) {
     if (state.searching) return;

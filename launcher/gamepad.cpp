@@ -7,6 +7,7 @@
 
 #include <cstring>
 
+#include "launcher/browser.h"
 #include "launcher/launcher_state.h"
 
 namespace {
@@ -31,6 +32,7 @@ const ButtonControl kButtons[] = {
     {SDL_CONTROLLER_BUTTON_DPAD_DOWN, kPadDown},
     {SDL_CONTROLLER_BUTTON_DPAD_LEFT, kPadLeft},
     {SDL_CONTROLLER_BUTTON_DPAD_RIGHT, kPadRight},
+    {SDL_CONTROLLER_BUTTON_Y, kPadY},
 };
 
 uint32_t control_of_button(int button) {
@@ -167,6 +169,8 @@ bool something_to_close() {
 
 void handle_pad_event(LauncherState& state, const SDL_Event& event) {
     const uint32_t fresh = pad_event(&state.pad, event);
+    // The browser pages with the shoulders and chooses with Start itself.
+    if (browser_is_open(state)) return;
     // The shoulders page through the tabs, but not away from an open list.
     if ((fresh & (kPadL1 | kPadR1)) != 0 && !list_open()) {
         state.currentTab = (state.currentTab + ((fresh & kPadL1) != 0 ? 4 : 1)) % 5;
@@ -205,7 +209,12 @@ void feed_pad_navigation(LauncherState& state) {
         pad.cancelling = something_to_close();
     pad.fed = controls;
 
-    ZeltorNavPad nav;
+    ZeltorNavPad nav{};
+    if (browser_is_open(state)) {
+        browser_take_pad(state, controls);
+        zeltor_input_nav_pad(io, nav);
+        return;
+    }
     nav.activate = (controls & kPadA) != 0;
     nav.cancel = pad.cancelling;
     nav.up = (controls & kPadUp) != 0;
@@ -213,6 +222,12 @@ void feed_pad_navigation(LauncherState& state) {
     nav.left = (controls & kPadLeft) != 0;
     nav.right = (controls & kPadRight) != 0;
     zeltor_input_nav_pad(io, nav);
+}
+
+void hold_pad_controls_over(LauncherGamepad* pad) {
+    for (PadSlot& slot : pad->slots)
+        if (slot.controller != nullptr) slot.heldOver |= slot.down;
+    pad->pressed = 0;
 }
 
 void close_pads(LauncherGamepad* pad) {

@@ -22,6 +22,7 @@ enum PadControl : uint32_t {
     kPadDown = 1u << 6,
     kPadLeft = 1u << 7,
     kPadRight = 1u << 8,
+    kPadY = 1u << 9,
 };
 
 // Controls that go down this soon after their controller opened, or before
@@ -52,7 +53,13 @@ struct LauncherGamepad {
 // Called with every SDL event.
 void handle_pad_event(LauncherState& state, const SDL_Event& event);
 
-// Hands the controllers to Dear ImGui for this frame; before ImGui::NewFrame.
+// Hands the controllers to Dear ImGui for this frame, or to the launcher's
+// browser while it is open; before ImGui::NewFrame.
 void feed_pad_navigation(LauncherState& state);
+
+// Every control down now counts only once released and pressed again, as
+// one held when its controller opened: what the browser opens or closes on
+// presses nothing more.
+void hold_pad_controls_over(LauncherGamepad* pad);
 
 void close_pads(LauncherGamepad* pad);

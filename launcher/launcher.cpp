@@ -14,6 +14,7 @@
 #include "common/log.h"
 #include "common/text.h"
 #include "host/host.h"
+#include "launcher/browser.h"
 #include "launcher/imgui_backends.h"
 #include "launcher/launcher_state.h"
 #include "library/worker.h"
@@ -361,7 +362,9 @@ void run_frame_loop(LauncherState& state) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             ImGui_ImplSDL2_ProcessEvent(&event);
-            handle_event(state, event);
+            // Keys the open browser takes (Escape, Return among them) are its
+            // own: they neither quit nor play.
+            if (!browser_takes_event(state, event)) handle_event(state, event);
             handle_pad_event(state, event);
             note_held_control(&held, event);
             note_pointer(&pointer, event);
@@ -369,6 +372,12 @@ void run_frame_loop(LauncherState& state) {
         }
         // What the worker found, applied between two frames.
         if (work_finish_all(&state) > 0) settle = kSettleFrames;
+        // The browser's "Buscar de nuevo".
+        if (state.searchRequested) {
+            state.searchRequested = false;
+            start_disc_search(state);
+            settle = kSettleFrames;
+        }
         // A new size (F11, the window manager, another display) redraws even
         // should its event have gone to another part of the loop.
         int width = 0;
@@ -513,6 +522,7 @@ int run_launcher(char* path, size_t capacity, LaunchRequest* request) {
     hand_back(state, path, capacity, request);
     save_settings(&state.settings, kept_image_path(state));
 
+    close_browser(state);
     close_pads(&state.pad);
     if (state.backdropTexture != 0) glDeleteTextures(1, &state.backdropTexture);
     ImGui_ImplOpenGL3_Shutdown();

@@ -13,6 +13,7 @@
 
 struct SDL_Surface;
 struct SDL_Window;
+struct BrowserState;
 
 // Layout sizes, each scale times a fixed factor; computed again whenever the
 // window's size changes.
@@ -93,16 +94,14 @@ struct LauncherState {
     RendererSupport renderers;
     Pcsx2Readiness ready;
     bool readyChecked;
-    // "Examinar..." found no file chooser to open (Linux without zenity or kdialog).
-    bool noFileChooser;
-
     // The search for the disc (library/): running on the worker, or its last
     // answer, with the folders it looked in.
     bool searching;
     bool foundKnown;
+    bool rootsKnown;        // searchRoots holds this machine's roots
+    bool gatheringRoots;    // on the worker, for the browser
     SearchRoots searchRoots;
     SearchResult found;
-    bool foundAsksBrowser;  // several images, or only other releases: the player chooses
     // A found image shown in place of the player's own choice, which the
     // settings keep until the found one is played or picked.
     bool foundInUse;
@@ -110,6 +109,10 @@ struct LauncherState {
     // Why the last image handed to the launcher (dropped on the window) could
     // not be taken; "" when it was.
     char pickRefusal[kPathCapacity + 160];
+    // "Buscar de nuevo" in the browser: the launcher starts a search again.
+    bool searchRequested;
+    // The launcher's own image browser (browser.h); null while closed.
+    BrowserState* browser;
 };
 
 // ---- Theme and metrics --------------------------------------------------------
@@ -161,8 +164,8 @@ float play_buttons_height(const LauncherState& state);
 // Inspects the image at imagePath: the validator's record and, for a usable
 // image, its identity (kept for the path, so Play need not read it again).
 void inspect_chosen_image(LauncherState& state);
-// Takes a path the player chose (a dialog's answer, a file dropped on the
-// window): checked as a dialog's answer is, then inspected and saved. False,
+// Takes a path the player chose (a dialog's answer, the browser's, a file
+// dropped on the window): checked as a dialog's answer is, then inspected and saved. False,
 // with the reason in pickRefusal, when it cannot be taken.
 bool take_picked_image(LauncherState& state, const char* path);
 // The image path the settings files keep: the player's choice, not a found
@@ -171,6 +174,9 @@ const char* kept_image_path(const LauncherState& state);
 
 // Searches for the disc on the worker; the answer is applied between frames.
 void start_disc_search(LauncherState& state);
+// The search's roots for the browser's places, gathered on the worker when
+// no search has given them yet; the browser is told when they come.
+void gather_search_roots_later(LauncherState& state);
 // Shows a found image for this showing, keeping the player's own choice.
 void use_found_image(LauncherState& state, const char* path);
 // The Play tab's line when the search found nothing: where it looked and how

@@ -83,13 +83,13 @@ bool pick_disc_image(SDL_Window* window, char* out, size_t capacity) {
 
 const char* picked_path_refusal(const char* path, size_t capacity) {
     if (!path || !path[0]) return "la ruta está vacía";
-    if (capacity == 0) return "la ruta es demasiado larga";
     // settings.toml and disc.cfg could not hold the name.
     if (!path_fits_settings_line(path))
-        return "su nombre lleva comillas dobles o saltos de línea, que el archivo de ajustes no puede guardar";
+        return "su ruta lleva comillas dobles o saltos de línea, que el archivo de ajustes no puede guardar: "
+               "cambia el nombre del archivo o de su carpeta";
     // A cut path names another file: one that does not fit is refused, never
     // shortened.
-    if (strnlen(path, capacity) > capacity - 1 || strnlen(path, kPathCapacity) >= kPathCapacity)
-        return "la ruta es demasiado larga";
+    if (capacity == 0 || strnlen(path, capacity) > capacity - 1 || strnlen(path, kPathCapacity) >= kPathCapacity)
+        return "su ruta es demasiado larga para guardarla: mueve la imagen a una carpeta con una ruta más corta";
     return nullptr;
 }

@@ -9,23 +9,24 @@
 #include "disc/disc.h"
 #include "disc/disc_identity.h"
 #include "host/host.h"
+#include "launcher/browser.h"
 #include "launcher/picker.h"
+#include "launcher/session.h"
 #include "launcher/widgets.h"
 #include "runner/renderer_check.h"
 
 namespace {
 
-// A line in the Play tab, not a box over the full-screen window: the player
-// can still start the game from the command line.
-constexpr const char kNoFileChooserText[] =
-    "[!] Aviso: No hay ningún selector de archivos instalado (zenity o kdialog), así que Examinar... no puede "
-    "abrirse: instala uno, o inicia el juego con --iso y la ruta de la imagen (zeltor --iso /ruta/al/juego.iso).";
+// Beside "Examinar...": the launcher's own browser instead of the system's dialog.
+constexpr const char kBrowserButton[] = "Explorar aquí";
 
-// Lets the player choose an image; a choice is inspected and saved at once.
+// Lets the player choose an image. The launcher's browser where the pad
+// asked (a press of its A) or where the system's dialog is out of reach;
+// the system's dialog otherwise.
 void pick_sequence(LauncherState& state) {
-    if (!host_file_dialog_available()) {
-        if (!state.noFileChooser) log_line(kNoFileChooserText);
-        state.noFileChooser = true;
+    const bool by_pad = (state.pad.fed & kPadA) != 0;
+    if (by_pad || prefers_launcher_browser()) {
+        open_browser(state, BrowserStart::Usual);
         return;
     }
     char chosen[kPathCapacity];
@@ -47,7 +48,6 @@ void draw_play_warnings(const LauncherState& state) {
     if (state.pickRefusal[0]) warning_line(state, "pick refusal", state.pickRefusal);
     char miss[kReadinessWarningCapacity];
     if (search_miss_text(state, miss, sizeof miss)) warning_line(state, "search miss", miss);
-    if (state.noFileChooser) warning_line(state, "file chooser warning", kNoFileChooserText);
     if (state.readyChecked) {
         ReadinessWarnings warnings;
         pcsx2_readiness_warnings(state.ready, &warnings);
@@ -95,10 +95,26 @@ void draw_path_row(LauncherState& state) {
     ImGui::PushStyleColor(ImGuiCol_Border, ImVec4(0.0f, 0.9f, 0.46f, 0.8f));
     ImGui::PushStyleVar(ImGuiStyleVar_FrameBorderSize, 1.0f);
     const bool browse = ImGui::Button("Examinar...", ImVec2(m.browseButtonWidth, 0.0f));
+    // Where the browser leaves the focus when it closes.
+    if (browser_hands_focus_back(state)) zeltor_nav_focus_previous_item();
     note_item(state, "Examinar...");
-    if (browse) pick_sequence(state);
+    const float browse_x = ImGui::GetItemRectMin().x;
     ImGui::PopStyleVar(1);
     ImGui::PopStyleColor(2);
+    // The browser one button away, under "Examinar...", where that opens the
+    // system's dialog. The pad never needs it (its A on "Examinar..." opens
+    // the browser), so its navigation passes it by.
+    bool explore = false;
+    if (!prefers_launcher_browser()) {
+        FontScope small(state.fontSmall);
+        ImGui::SetCursorScreenPos(ImVec2(browse_x, ImGui::GetCursorScreenPos().y));
+        ImGui::PushItemFlag(ImGuiItemFlags_NoNav, true);
+        explore = ImGui::Button(kBrowserButton, ImVec2(m.browseButtonWidth, 0.0f));
+        ImGui::PopItemFlag();
+        note_item(state, kBrowserButton);
+    }
+    if (browse) pick_sequence(state);
+    if (explore) open_browser(state, BrowserStart::Usual);
 
     if (state.disc.valid) {
         const char* video = state.disc.video_mode[0] != '\0' ? state.disc.video_mode : "PAL";

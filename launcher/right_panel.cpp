@@ -1,6 +1,7 @@
 // Right panel: corner stripes, title, status line, the tab row and the
 // contents of the selected tab.
 
+#include "launcher/browser.h"
 #include "launcher/widgets.h"
 
 namespace {
@@ -84,6 +85,12 @@ void draw_tab_contents(LauncherState& state) {
 void draw_right_panel(LauncherState& state) {
     const LauncherMetrics& m = state.metrics;
     draw_stripes(state);
+    // The browser takes the panel's place while it is open: nothing else of
+    // the panel can be reached meanwhile.
+    if (browser_is_open(state)) {
+        draw_browser(state);
+        return;
+    }
 
     ImGui::Dummy(ImVec2(0.0f, m.blockGap));
     {

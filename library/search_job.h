@@ -14,3 +14,8 @@ using DiscSearchDone = void (*)(const SearchRoots& roots, const SearchResult& re
 // game list is then not read). False when the worker cannot take it (done is
 // then never called).
 bool post_disc_search(const char* pcsx2_executable, const SearchBounds& bounds, DiscSearchDone done);
+
+// Gathers the roots alone (no walk), for a browser that lists them while no
+// search has: done(roots, context) on the main thread, as above.
+using SearchRootsDone = void (*)(const SearchRoots& roots, void* context);
+bool post_root_gathering(const char* pcsx2_executable, SearchRootsDone done);

@@ -23,6 +23,7 @@
 #include "tests/launcher/frame_harness.h"
 #include "tests/launcher/x_session.h"
 #include "tests/support/iso_writer.h"
+#include "tests/support/posix_test.h"
 
 namespace fs = std::filesystem;
 
@@ -33,6 +34,7 @@ const char* const kPickerTitle = "Selecciona la imagen ISO de Zeltor: Vornhal (P
 const char* const kGameImage = "Zeltor - Vornhal (Europe) (En,Fr,De,Es,It).iso";
 const char* const kQuitLine = "Lanzador cerrado por el usuario (Salir).";
 const char* const kBackLine = "Regresando a la pantalla principal desde el juego...";
+const char* const kBrowserLine = "Explorador de imágenes abierto en:";
 const char* const kLookLine = "Comprobacion grafica: ";
 const char* const kNoAnswerLine = "Comprobacion grafica sin respuesta: ";
 constexpr int kLong = 30000;  // generous bound for anything that must happen
@@ -238,9 +240,14 @@ protected:
     // Pixels of exactly the status line's colour in its row.
     int status_pixels(int r, int g, int b) {
         const ItemRect field = item("##iso_path");
+        // The status line follows the path row, the browser's small button
+        // under "Examinar..." included.
+        float row_bottom = field.max.y;
+        if (has_item("Explorar aquí") && item("Explorar aquí").max.y > row_bottom)
+            row_bottom = item("Explorar aquí").max.y;
         const Screenshot shot = x.grab();
         int n = 0;
-        for (int y = static_cast<int>(field.max.y) + 2; y < static_cast<int>(field.max.y) + 40; ++y)
+        for (int y = static_cast<int>(row_bottom) + 2; y < static_cast<int>(row_bottom) + 40; ++y)
             for (int px = static_cast<int>(field.min.x); px < static_cast<int>(field.max.x); ++px)
                 if (near(shot.at(px, y), r, g, b, 2)) ++n;
         return n;
@@ -550,6 +557,10 @@ TEST_F(LauncherEndToEnd, WithoutPcsx2OrAFileChooserEveryBoxFitsAndTheLauncherCom
     fs::remove("tools/pcsx2/pcsx2-qt");
     fs::create_directories("bin");  // PATH: no PCSX2, no zenity, no kdialog
     ASSERT_TRUE(make_game_iso("game.iso"));
+    // The layout aimed at here as the program's: no system dialog, so no
+    // second browse button.
+    ScopedEnv here;
+    here.set("SteamDeck", "1");
     ASSERT_NO_FATAL_FAILURE(start_x(1280, 800));
     std::vector<std::pair<std::string, std::string>> env = counting_frames();
     env.insert(env.end(), {{"DISPLAY", x.display_name()},
@@ -567,12 +578,31 @@ TEST_F(LauncherEndToEnd, WithoutPcsx2OrAFileChooserEveryBoxFitsAndTheLauncherCom
     EXPECT_EQ(count_starting(log_messages(), "No se pudo iniciar el juego"), 1);
     EXPECT_EQ(count_starting(log_messages(), "Sesion de juego finalizada"), 0);
 
+    // Without a file chooser "Examinar..." opens the launcher's browser, in
+    // the image's folder. A letter finds the image, Return chooses it and
+    // plays nothing; Escape goes up, to the places, closes the browser, and
+    // quits only once the browser is closed.
     click(item("Examinar...").centre());
-    ASSERT_TRUE(wait_until([&] { return count_starting(log_messages(), "[!] Aviso: No hay ningún selector") == 1; },
-                           kLong))
+    ASSERT_TRUE(wait_until([&] { return count_starting(log_messages(), kBrowserLine) == 1; }, kLong))
         << read_file("zeltor_debug.log");
-    EXPECT_NE(read_file("zeltor_debug.log").find("--iso"), std::string::npos);
-    EXPECT_FALSE(x.window_gone(kTitle));
+    ASSERT_TRUE(wait_for_rest());
+    key("g");
+    ASSERT_TRUE(drawn_since_input());
+    key("Return");
+    ASSERT_TRUE(drawn_since_input());
+    ASSERT_TRUE(wait_for_rest());
+    EXPECT_FALSE(x.window_gone(kTitle)) << "Return chose, and played";
+    EXPECT_NE(read_file("settings.toml").find(path("game.iso")), std::string::npos);
+    click(item("Examinar...").centre());
+    ASSERT_TRUE(wait_until([&] { return count_starting(log_messages(), kBrowserLine) == 2; }, kLong));
+    ASSERT_TRUE(wait_for_rest());
+    for (int i = 0; i < 2; ++i) {
+        key("Escape");
+        ASSERT_TRUE(drawn_since_input());
+        ASSERT_TRUE(wait_for_rest());
+        EXPECT_FALSE(x.window_gone(kTitle)) << "Escape " << i + 1 << " quit while the browser was open";
+    }
+    EXPECT_EQ(count_starting(log_messages(), "No se pudo iniciar el juego"), 1);
     key("Escape");
     ASSERT_NO_FATAL_FAILURE(expect_quit_with_zero());
 }
@@ -894,6 +924,61 @@ TEST_P(LauncherTabScreenshots, EveryTab) {
 
 INSTANTIATE_TEST_SUITE_P(Sizes, LauncherTabScreenshots,
                          ::testing::Values(ShotCase{1920, 1080, ""}, ShotCase{1280, 800, ""}),
+                         [](const ::testing::TestParamInfo<ShotCase>& info) {
+                             return "Screen" + std::to_string(info.param.width) + "x" +
+                                    std::to_string(info.param.height);
+                         });
+
+// The launcher's browser, as a Steam Deck shows it ("Examinar..." opens it
+// under gamescope): a folder of the player's images, each inspected.
+class LauncherBrowserScreenshots : public LauncherEndToEnd,
+                                   public ::testing::WithParamInterface<ShotCase> {};
+
+TEST_P(LauncherBrowserScreenshots, TheBrowserInAFolderOfImages) {
+    const ShotCase c = GetParam();
+    fs::create_directories("casa/Juegos PS2/Copias de seguridad");
+    fs::create_directories("casa/Juegos PS2/Otros juegos");
+    ASSERT_TRUE(make_game_iso(std::string("casa/Juegos PS2/") + kGameImage));
+    ASSERT_TRUE(make_game_iso("casa/Juegos PS2/Zeltor - Vornhal (Europe) (Rev 1).iso", 0, 0x12345678u));
+    ASSERT_TRUE(make_plain_iso("casa/Juegos PS2/Fotos de las vacaciones.iso", "FOTOS"));
+    write_file("casa/Juegos PS2/Disco dañado.bin", std::string(4096, 'x'));
+    write_file("disc.cfg", path(std::string("casa/Juegos PS2/") + kGameImage) + "\n");
+    ScopedEnv here;  // the layout aimed at here as the program's
+    here.set("SteamDeck", "1");
+    ASSERT_NO_FATAL_FAILURE(start_x(c.width, c.height));
+    ASSERT_NO_FATAL_FAILURE(launch({{"SteamDeck", "1"}, {"HOME", path("casa")}}));
+    ASSERT_TRUE(wait_until([&] { return ok_pixels() > 0; }, kLong));
+    click(item("Examinar...").centre());
+    ASSERT_TRUE(wait_until([&] { return count_starting(log_messages(), kBrowserLine) == 1; }, kLong))
+        << read_file("zeltor_debug.log");
+    // Down twice: the focus on the first image.
+    for (int i = 0; i < 3; ++i) {
+        key("Down");
+        ASSERT_TRUE(drawn_since_input());
+    }
+    ASSERT_TRUE(wait_for_rest());
+    // The inspections end by themselves; a last rest after them.
+    pause_ms(500);
+    ASSERT_TRUE(wait_for_rest());
+    EXPECT_FALSE(x.window_gone(kTitle));
+    const Screenshot shot = x.grab();
+    fs::create_directories(SCREENSHOT_DIR);
+    const std::string name = std::string("launcher-") + std::to_string(c.width) + "x" +
+                             std::to_string(c.height) + "-browser.png";
+    EXPECT_TRUE(shot.write_png(std::string(SCREENSHOT_DIR) + "/" + name));
+    // Up to the home folder, to the places, closed: only then Escape quits.
+    for (int i = 0; i < 3; ++i) {
+        key("Escape");
+        ASSERT_TRUE(drawn_since_input());
+    }
+    ASSERT_TRUE(wait_for_rest());
+    EXPECT_FALSE(x.window_gone(kTitle));
+    key("Escape");
+    ASSERT_NO_FATAL_FAILURE(expect_quit_with_zero());
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LauncherBrowserScreenshots,
+                         ::testing::Values(ShotCase{1280, 800, ""}, ShotCase{1920, 1080, ""}),
                          [](const ::testing::TestParamInfo<ShotCase>& info) {
                              return "Screen" + std::to_string(info.param.width) + "x" +
                                     std::to_string(info.param.height);

@@ -8,6 +8,8 @@
 #include <sstream>
 
 #include "host/host.h"
+#include "launcher/browser.h"
+#include "library/worker.h"
 
 namespace {
 
@@ -84,6 +86,7 @@ const PadButton kPadButtons[] = {
     {kPadDown, SDL_CONTROLLER_BUTTON_DPAD_DOWN},
     {kPadLeft, SDL_CONTROLLER_BUTTON_DPAD_LEFT},
     {kPadRight, SDL_CONTROLLER_BUTTON_DPAD_RIGHT},
+    {kPadY, SDL_CONTROLLER_BUTTON_Y},
 };
 
 }  // namespace
@@ -139,6 +142,7 @@ void LauncherFrameTest::resize(int width, int height) {
 
 void LauncherFrameTest::close() {
     detach_pad();
+    close_browser(state);
     close_pads(&state.pad);
     if (context_ != nullptr) {
         ImGui::DestroyContext(context_);
@@ -152,6 +156,8 @@ void LauncherFrameTest::frame() {
     building_.clear();
     drawnBuilding_.clear();
     fit();
+    // As the program's loop: what the worker finished, between two frames.
+    work_finish_all(&state);
     if (sdl_controllers_) {
         // As the program's loop: SDL's events, then the controllers' state.
         SDL_Event event;

@@ -12,9 +12,12 @@
 
 #include "common/text.h"
 #include "disc/disc.h"
+#include "launcher/browser.h"
+#include "library/worker.h"
 #include "settings/settings.h"
 #include "tests/launcher/frame_harness.h"
 #include "tests/support/iso_writer.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -155,6 +158,53 @@ TEST_F(LauncherLayout, EveryItemOfEveryTabIsWholeAndInView) {
             close();
         }
     }
+}
+
+// The launcher's image browser at every size: a long path above the list,
+// long names in it, a path that cannot be kept (its reason under the list),
+// and the hints; every row drawn whole inside the list.
+TEST_F(LauncherLayout, TheBrowserIsWholeAndInViewAtEverySize) {
+    const std::string folder = std::string(70, 'c') + "/" + std::string(70, 'd');
+    std::filesystem::create_directories(path(folder + "/Subcarpeta con un nombre bastante largo de verdad"));
+    ASSERT_TRUE(make_game_iso(folder + "/Zeltor - Vornhal (Europe) (En,Fr,De,Es,It) (Disco de juego).iso"));
+    for (int i = 0; i < 40; ++i)
+        write_file(path(folder + "/Imagen " + std::to_string(i) + " con un nombre que no cabe en una fila.iso"), "");
+    write_file(path(folder + "/con \"comillas\".iso"), "");
+    for (const Screen& screen : kScreens) {
+        for (bool reason : {false, true}) {
+            const std::string where = describe(screen) + (reason ? ", a path that cannot be kept" : "");
+            SCOPED_TRACE(where);
+            state = LauncherState{};
+            state.settings = default_settings();
+            copy_text(state.imagePath, sizeof state.imagePath, path(folder + "/x.iso").c_str());
+            show(screen);
+            open_browser(state, BrowserStart::Usual);
+            ASSERT_TRUE(wait_until(
+                [&] {
+                    frame();
+                    return !browser_probe(state).listingPending && work_in_flight() == 0;
+                },
+                30000));
+            if (reason) {
+                ImGui::GetIO().AddKeyEvent(ImGuiKey_C, true);
+                frame();
+                ImGui::GetIO().AddKeyEvent(ImGuiKey_C, false);
+                frame();
+            }
+            for (int i = 0; i < 4; ++i) frame();
+            EXPECT_TRUE(has_item("browser row 0"));
+            EXPECT_TRUE(has_item("browser hint"));
+            EXPECT_EQ(has_item("browser reason"), reason);
+            expect_all_in_view(where);
+            const ItemRect hint = item("browser hint");
+            for (const DrawnItem& d : drawn())
+                if (d.name.rfind("browser row ", 0) == 0) {
+                    EXPECT_LE(d.rect.max.y, hint.min.y) << where << ": " << d.name;
+                }
+            close();
+        }
+    }
+    work_end_showing();
 }
 
 TEST_F(LauncherLayout, PlayAndExitAreAlwaysInFullView) {

@@ -5,11 +5,14 @@
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -22,6 +25,7 @@
 #include "tests/launcher/frame_harness.h"
 #include "tests/launcher/x_session.h"
 #include "tests/support/iso_writer.h"
+#include "tests/support/posix_test.h"
 #include "tests/support/temp_dir.h"
 
 // The frames run_launcher presents here: this definition, in the program,
@@ -495,8 +499,8 @@ TEST_F(RunLauncher, ADroppedImageIsPickedAndAnUnkeepableOneRefused) {
     const std::string dropped = (dir() / "dropped.iso").string();
     const std::string refused = (dir() / "say \"hi\".iso").string();
     const char refusal[] =
-        "[!] Aviso: No se puede usar esa imagen: su nombre lleva comillas dobles o saltos de línea, que el "
-        "archivo de ajustes no puede guardar.";
+        "[!] Aviso: No se puede usar esa imagen: su ruta lleva comillas dobles o saltos de línea, que el "
+        "archivo de ajustes no puede guardar: cambia el nombre del archivo o de su carpeta.";
     bool dropped_both = false;
     std::thread player([&] {
         if (!wait_until([&] { return first_frame_shown(x); }, 30000)) return;
@@ -546,3 +550,121 @@ TEST_F(RunLauncherWithoutDisplay, CannotStartAndLeavesEverythingAsItWas) {
 }
 
 }  // namespace
+
+// ---- The launcher's browser, by the pad alone ------------------------------------------
+
+// Folder listings held at the library's hook until the test lets go.
+// The listings of folders below held_below are held until let go; the
+// launcher's own search, which lists elsewhere, goes on meanwhile.
+struct HeldListings {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool hold = true;
+    std::string held_below;
+    std::vector<std::string> folders;
+    static void before_listing(void* context, const char* folder) {
+        HeldListings* h = static_cast<HeldListings*>(context);
+        std::unique_lock<std::mutex> hold(h->lock);
+        if (std::string(folder).rfind(h->held_below, 0) != 0) return;
+        h->folders.push_back(folder);
+        h->changed.wait(hold, [&] { return !h->hold; });
+    }
+    void let_go() {
+        std::lock_guard<std::mutex> hold_lock(lock);
+        hold = false;
+        changed.notify_all();
+    }
+    int count(const std::string& folder) {
+        std::lock_guard<std::mutex> hold_lock(lock);
+        return static_cast<int>(std::count(folders.begin(), folders.end(), folder));
+    }
+};
+
+// Without an image, "Examinar..." pressed with the pad's A opens the browser
+// in the home folder, whose listing is held: every press is drawn and the
+// D-pad moves the focus meanwhile (down the places, A opens the home folder
+// again). Let go, B climbs to the places and closes; the pad then opens a
+// folder and Start chooses the image there without playing; a fresh Start
+// plays it.
+TEST_F(RunLauncherWithController, ThePadDrivesTheBrowserWhileAListingIsHeld) {
+    namespace fs = std::filesystem;
+    fs::create_directories("casa/juegos");
+    ASSERT_TRUE(make_game_iso("casa/juegos/zeltor.iso"));
+    env.set("HOME", path("casa"));
+    env.set("SteamDeck", "0");
+    HeldListings held;
+    held.held_below = path("casa");
+    LibraryTestHooks hooks{};
+    hooks.before_listing = HeldListings::before_listing;
+    hooks.context = &held;
+    set_library_test_hooks(&hooks);
+    char image[512] = "";
+    LaunchRequest request{};
+    ASSERT_NO_FATAL_FAILURE(plug_in({}));
+    const SDL_JoystickID pad_id = SDL_JoystickInstanceID(pad);
+
+    bool drawn_while_held = false, focus_moved = false, b_quit = true, chose_without_playing = false;
+    int step = 0;  // the last step reached, for a failure's message
+    auto steps = [&] {
+        if (!wait_until_opened(pad_id)) return;
+        Window window = 0;
+        if (!x.wait_for_window(kTitle, &window, 30000)) return;
+        if (!wait_until([&] { return first_frame_shown(x); }, 30000) || !past_settling()) return;
+        // To "Examinar..." and A: the browser, in the home folder, its listing held.
+        for (SDL_GameControllerButton b : {SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+                                           SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_A})
+            if (!press(b)) return;
+        step = 1;
+        if (!wait_until([&] { return held.count(path("casa")) == 1; }, 30000)) return;
+        step = 2;
+        // B: the home folder is a place's top, so the places; down one (from
+        // the search's images to the home folder) and A lists it again.
+        drawn_while_held = press(SDL_CONTROLLER_BUTTON_B) && press(SDL_CONTROLLER_BUTTON_DPAD_DOWN) &&
+                           press(SDL_CONTROLLER_BUTTON_A);
+        if (!drawn_while_held) return;
+        held.let_go();
+        focus_moved = wait_until([&] { return held.count(path("casa")) == 2; }, 30000);
+        if (!focus_moved || !acted_on()) return;
+        step = 3;
+        // B twice: the places, then closed; the launcher still runs.
+        if (!press(SDL_CONTROLLER_BUTTON_B) || !press(SDL_CONTROLLER_BUTTON_B)) return;
+        b_quit = !still_runs();
+        if (b_quit) return;
+        // The focus is back on "Examinar...": A, down to "juegos", A, down
+        // to the image, Start.
+        if (!press(SDL_CONTROLLER_BUTTON_A)) return;
+        step = 4;
+        if (!wait_until([&] { return held.count(path("casa")) == 3; }, 30000) || !acted_on()) return;
+        step = 5;
+        if (!press(SDL_CONTROLLER_BUTTON_DPAD_DOWN) || !press(SDL_CONTROLLER_BUTTON_A)) return;
+        if (!wait_until([&] { return held.count(path("casa/juegos")) == 1; }, 30000) || !acted_on()) return;
+        step = 6;
+        if (!press(SDL_CONTROLLER_BUTTON_DPAD_DOWN) || !press(SDL_CONTROLLER_BUTTON_START)) return;
+        chose_without_playing = still_runs();
+        if (!chose_without_playing) return;
+        // The launcher ends at once on this press and takes the controller with it.
+        step = 7;
+        SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, SDL_PRESSED);
+    };
+    std::thread player([&] {
+        steps();
+        // A step that failed ends the launcher, as closing its window would.
+        if (step != 7) {
+            SDL_Event quit{};
+            quit.type = SDL_QUIT;
+            SDL_PushEvent(&quit);
+        }
+    });
+    const int result = run_launcher(image, sizeof image, &request);
+    held.let_go();
+    player.join();
+    set_library_test_hooks(nullptr);
+
+    EXPECT_EQ(step, 7) << read_file("zeltor_debug.log");
+    EXPECT_TRUE(drawn_while_held);
+    EXPECT_TRUE(focus_moved);
+    EXPECT_FALSE(b_quit);
+    EXPECT_TRUE(chose_without_playing);
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(std::string(request.iso_path), path("casa/juegos/zeltor.iso"));
+}
