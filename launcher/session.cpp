@@ -30,10 +30,14 @@ bool under_gamescope() {
     char value[512];
     if (host_environment("XDG_CURRENT_DESKTOP", value, sizeof value) && names_hold(value, "gamescope"))
         return true;
-    if (host_environment("GAMESCOPE_WAYLAND_DISPLAY", value, sizeof value) && value[0] != '\0') return true;
+    return host_environment("GAMESCOPE_WAYLAND_DISPLAY", value, sizeof value) && value[0] != '\0';
+}
+
+bool steam_deck_says_so() {
+    char value[8];
     return host_environment("SteamDeck", value, sizeof value) && strcmp(value, "1") == 0;
 }
 
 bool prefers_launcher_browser() {
-    return under_gamescope() || !host_file_dialog_available();
+    return under_gamescope() || steam_deck_says_so() || !host_file_dialog_available();
 }

@@ -595,7 +595,8 @@ TEST(LauncherSession, GamescopeIsToldByItsVariables) {
         {"gamescope-session", nullptr, nullptr, false},
         {nullptr, "gamescope-0", nullptr, true},
         {nullptr, "", nullptr, false},
-        {nullptr, nullptr, "1", true},
+        // A Deck's Steam says so; that is no gamescope, but the browser's.
+        {nullptr, nullptr, "1", false},
         {nullptr, nullptr, "0", false},
     };
     for (const auto& c : cases) {
@@ -610,7 +611,7 @@ TEST(LauncherSession, GamescopeIsToldByItsVariables) {
         }
         EXPECT_EQ(under_gamescope(), c.gamescope)
             << (c.desktop ? c.desktop : "-") << " " << (c.wayland ? c.wayland : "-") << " " << (c.deck ? c.deck : "-");
-        if (c.gamescope) {
+        if (c.gamescope || (c.deck && std::string(c.deck) == "1")) {
             EXPECT_TRUE(prefers_launcher_browser());
         }
     }

@@ -170,8 +170,14 @@ TEST_F(LauncherLayout, TheBrowserIsWholeAndInViewAtEverySize) {
     for (int i = 0; i < 40; ++i)
         write_file(path(folder + "/Imagen " + std::to_string(i) + " con un nombre que no cabe en una fila.iso"), "");
     write_file(path(folder + "/con \"comillas\".iso"), "");
+    // Windows names hold no double quote: there, no path that cannot be kept.
+#ifdef _WIN32
+    const bool reasons[] = {false};
+#else
+    const bool reasons[] = {false, true};
+#endif
     for (const Screen& screen : kScreens) {
-        for (bool reason : {false, true}) {
+        for (bool reason : reasons) {
             const std::string where = describe(screen) + (reason ? ", a path that cannot be kept" : "");
             SCOPED_TRACE(where);
             state = LauncherState{};
