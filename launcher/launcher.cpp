@@ -147,8 +147,10 @@ void handle_event(LauncherState& state, const SDL_Event& event) {
             }
             break;
         case SDL_DROPFILE:
-            // A file dropped on the window is picked, as from the dialog.
+            // A file dropped on the window is picked, as from the dialog;
+            // an open browser has nothing left to choose.
             if (event.drop.file) {
+                close_browser(state);
                 take_picked_image(state, event.drop.file);
                 SDL_free(event.drop.file);
             }
