@@ -35,10 +35,30 @@ void pick_sequence(LauncherState& state) {
     take_picked_image(state, chosen);
 }
 
+// The engine card's width, which every line of the tab keeps within: the
+// panel's own edge lies further right.
+float tab_line_width(const LauncherState& state) {
+    const float width = state.rightPanelWidth - state.metrics.panelContentInset;
+    const float room = ImGui::GetContentRegionAvail().x;
+    return width < room ? width : room;
+}
+
 void warning_line(const LauncherState& state, const char* name, const char* text) {
     ImGui::PushStyleColor(ImGuiCol_Text, launcher_warning_colour());
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + tab_line_width(state));
     ImGui::TextWrapped("%s", text);
+    ImGui::PopTextWrapPos();
     note_item(state, name);
+    ImGui::PopStyleColor(1);
+}
+
+// The disc's status, one line where it fits the card, else wrapped within it.
+void status_line(const LauncherState& state, const ImVec4& colour, const char* text) {
+    ImGui::PushStyleColor(ImGuiCol_Text, colour);
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + tab_line_width(state));
+    ImGui::TextWrapped("%s", text);
+    ImGui::PopTextWrapPos();
+    note_item(state, "disc status");
     ImGui::PopStyleColor(1);
 }
 
@@ -122,25 +142,23 @@ void draw_path_row(LauncherState& state) {
         snprintf(line, sizeof line, "[OK] Disco verificado: %s (%s) | %.2f GB | %s",
                  state.disc.title, state.disc.serial,
                  static_cast<double>(state.disc.image_size) / kGiB, video);
-        text_line(state, "disc status", ImVec4(0.0f, 0.92f, 0.48f, 1.0f), line);
+        status_line(state, ImVec4(0.0f, 0.92f, 0.48f, 1.0f), line);
         // Our patches are made for one executable's addresses; another
         // release of the game does not get them.
         if (state.identity.known && state.identity.crc != kGameBootCrc) {
-            ImGui::PushStyleColor(ImGuiCol_Text, launcher_warning_colour());
-            ImGui::TextWrapped("[!] Aviso: Otra versión del ejecutable del juego (CRC %08X, se "
-                               "esperaba %08X): los parches de Zeltor no se aplicarán a este disco.",
-                               static_cast<unsigned>(state.identity.crc),
-                               static_cast<unsigned>(kGameBootCrc));
-            note_item(state, "release warning");
-            ImGui::PopStyleColor(1);
+            char release[kLogMessageCapacity];
+            snprintf(release, sizeof release,
+                     "[!] Aviso: Otra versión del ejecutable del juego (CRC %08X, se esperaba %08X): los parches "
+                     "de Zeltor no se aplicarán a este disco.",
+                     static_cast<unsigned>(state.identity.crc), static_cast<unsigned>(kGameBootCrc));
+            warning_line(state, "release warning", release);
         }
     } else if (state.searching) {
-        text_line(state, "disc status", ImVec4(0.8f, 0.88f, 0.96f, 1.0f),
-                  "Buscando la imagen del disco en las carpetas de juegos de este equipo...");
+        status_line(state, ImVec4(0.8f, 0.88f, 0.96f, 1.0f),
+                    "Buscando la imagen del disco en las carpetas de juegos de este equipo...");
     } else {
-        text_line(
-            state, "disc status", launcher_warning_colour(),
-            "[!] Aviso: Selecciona una imagen de PS2 valida (.iso, .bin, .cso) o pulsa Examinar.");
+        status_line(state, launcher_warning_colour(),
+                    "[!] Aviso: Selecciona una imagen de PS2 valida (.iso, .bin, .cso) o pulsa Examinar.");
     }
     draw_play_warnings(state);
 }
@@ -156,9 +174,7 @@ const char* const kEngineLines[6] = {
 
 void draw_engine_card(LauncherState& state) {
     const LauncherMetrics& m = state.metrics;
-    float card_width = state.rightPanelWidth - m.panelContentInset;
-    const float room = ImGui::GetContentRegionAvail().x;
-    if (card_width > room) card_width = room;
+    const float card_width = tab_line_width(state);
     // Two columns of three lines where each line has room in its half, else
     // one column of six, a line wrapped where even that is too narrow.
     bool two_columns = true;

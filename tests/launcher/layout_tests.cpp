@@ -16,6 +16,7 @@
 #include "library/worker.h"
 #include "settings/settings.h"
 #include "tests/launcher/frame_harness.h"
+#include "tests/runner/renderer_machines.h"
 #include "tests/support/iso_writer.h"
 #include "tests/support/wait_until.h"
 
@@ -155,6 +156,58 @@ TEST_F(LauncherLayout, EveryItemOfEveryTabIsWholeAndInView) {
                 expect_all_in_view(at);
                 expect_list_values_whole(at);
             }
+            close();
+        }
+    }
+}
+
+// Every warning line of the Play tab, and the disc's status, wraps within the
+// engine card's right edge, not the panel's, which lies further right.
+TEST_F(LauncherLayout, EveryPlayTabLineWrapsWithinTheEngineCard) {
+    const std::string image = "Zeltor - Vornhal (Europe) (En,Fr,De,Es,It) (Rev 1).iso";
+    ASSERT_TRUE(make_game_iso(image, 0, 0x12345678u));
+    const char* const lines[] = {"disc status",         "release warning",     "pick refusal",
+                                 "search miss",         "readiness warning 0", "readiness warning 1",
+                                 "readiness warning 2", "renderer warning"};
+    for (bool with_disc : {false, true}) {
+        for (const Screen& screen : kScreens) {
+            const std::string where = describe(screen) + (with_disc ? ", another release" : ", nothing found");
+            SCOPED_TRACE(where);
+            state = LauncherState{};
+            state.settings = default_settings();
+            if (with_disc) {
+                copy_text(state.imagePath, sizeof state.imagePath, path(image).c_str());
+                inspect_chosen_image(state);
+                ASSERT_TRUE(state.disc.valid);
+            } else {
+                state.foundKnown = true;
+                for (int i = 0; i < 5; ++i) {
+                    snprintf(state.searchRoots.roots[i].path, kPathCapacity, "/run/media/deck/Tarjeta SD %d/%s", i,
+                             std::string(40, 'r').c_str());
+                    state.found.root_walked[i] = true;
+                }
+                state.searchRoots.count = 5;
+            }
+            copy_text(state.pickRefusal, sizeof state.pickRefusal,
+                      "[!] Aviso: No se puede usar esa imagen: su ruta es demasiado larga para guardarla: mueve la "
+                      "imagen a una carpeta con una ruta más corta.");
+            state.readyChecked = true;
+            state.ready.found = state.ready.startable = state.ready.settings_file = true;
+            state.renderers = vulkan_machine("llvmpipe (LLVM 15.0.6, 256 bits)", 0x10005, 4, 13);
+            show(screen);
+            const auto heading = std::find_if(drawn().begin(), drawn().end(), [](const DrawnItem& d) {
+                return d.name == "Arquitectura del Motor Quillox";
+            });
+            ASSERT_NE(heading, drawn().end());
+            const ImGuiWindow* card = ImGui::FindWindowByName(heading->window.c_str());
+            ASSERT_NE(card, nullptr) << heading->window;
+            int seen = 0;
+            for (const char* name : lines) {
+                if (!has_item(name)) continue;
+                ++seen;
+                EXPECT_LE(item(name).max.x, card->Rect().Max.x + kSlack) << name << " " << describe(item(name));
+            }
+            EXPECT_EQ(seen, 7) << "lines drawn";
             close();
         }
     }
