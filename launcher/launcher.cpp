@@ -17,6 +17,8 @@
 #include "launcher/browser.h"
 #include "launcher/imgui_backends.h"
 #include "launcher/launcher_state.h"
+#include "launcher/session.h"
+#include "launcher/widgets.h"
 #include "library/worker.h"
 #include "runner/graphics_look.h"
 #include "runner/renderer_check.h"
@@ -395,6 +397,13 @@ void run_frame_loop(LauncherState& state) {
         if (settle == 0 && !input_held(held)) continue;
         if (settle > 0) --settle;
         draw_frame(state, pointer);
+        // The press that plays is answered on screen before the window goes:
+        // one frame of the launcher's own that says the game is starting,
+        // which gamescope keeps up until PCSX2 shows its first.
+        if (!state.running && state.result == 0 && !state.gameStarting) {
+            state.gameStarting = true;
+            draw_frame(state, pointer);
+        }
         // Dear ImGui takes a batch of input over several frames (the pointer's
         // move, then its button going down, then up): its settling starts
         // once the last of them has been taken.
@@ -410,6 +419,23 @@ void run_frame_loop(LauncherState& state) {
             settle = kSettleFrames;
         }
     }
+}
+
+// A first start on a Deck's screen: the Deck's card, not the desktop's 4K
+// defaults, and saved at once so the first game runs with it.
+void start_as_on_a_deck(LauncherState& state, int width, int height) {
+    apply_preset(1, &state.settings);
+    save_launcher_settings(state);
+    char line[kLogMessageCapacity];
+    if (steam_deck_says_so())
+        snprintf(line, sizeof line,
+                 "Primer inicio en una Steam Deck (SteamDeck=1): se elige el modo Steam Deck y se guarda en %s.",
+                 kSettingsFile);
+    else
+        snprintf(line, sizeof line,
+                 "Primer inicio en gamescope con una pantalla de %dx%d: se elige el modo Steam Deck y se guarda en %s.",
+                 width, height, kSettingsFile);
+    log_line(line);
 }
 
 // The worker's wake: an event the loop's wait returns for. SDL's queue is
@@ -452,6 +478,8 @@ int run_launcher(char* path, size_t capacity, LaunchRequest* request) {
 
     if (path != nullptr && path[0] != '\0')
         copy_text(state.imagePath, sizeof state.imagePath, path);
+    // Before the load: a player who has settings keeps them, whatever the machine.
+    const bool first_start = !host_path_exists(kSettingsFile);
     load_settings(&state.settings, state.imagePath, sizeof state.imagePath);
     if (path != nullptr && capacity != 0 && state.imagePath[0] != '\0')
         copy_text(path, capacity, state.imagePath);
@@ -505,6 +533,11 @@ int run_launcher(char* path, size_t capacity, LaunchRequest* request) {
     inspect_chosen_image(state);
     // No usable image known: look where players keep theirs, never waiting.
     if (!state.disc.valid) start_disc_search(state);
+
+    SDL_DisplayMode output;
+    if (SDL_GetDesktopDisplayMode(0, &output) != 0) output.w = output.h = 0;
+    state.deckLike = deck_like(output.w, output.h);
+    if (first_start && state.deckLike) start_as_on_a_deck(state, output.w, output.h);
 
     state.currentPreset = derive_preset_from_settings(state.settings);
     state.currentTab = 0;

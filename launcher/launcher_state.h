@@ -52,6 +52,8 @@ struct LauncherState {
     int result;  // 0 play, 1 quit
     int currentTab;
     int currentPreset;
+    bool deckLike;      // a Deck's screen (session.h): its card is the one recommended
+    bool gameStarting;  // Play was taken: the last frame says the game is starting
 
     SDL_Window* window;
     void* glContext;

@@ -7,18 +7,20 @@
 namespace {
 
 struct PresetCard {
-    const char* badge;  // null: no badge
     const char* name;
     const char* resolution;
     const char* description;
 };
 
 const PresetCard kCards[4] = {
-    {"Recomendado", "Moderna 4K", "3840x2160 (16:9)", "Parche 60 FPS, Texturas 16x"},
-    {nullptr, "Steam Deck", "1280x800 (16:10)", "60 FPS, Eficiente y Portátil"},
-    {nullptr, "Original 2007", "640x448 (4:3)", "Fidelidad CRT PS2 Nativa"},
-    {nullptr, "Personalizado", "Ajustable", "Configura en pestaña Picture"},
+    {"Moderna 4K", "3840x2160 (16:9)", "Parche 60 FPS, Texturas 16x"},
+    {"Steam Deck", "1280x800 (16:10)", "60 FPS, Eficiente y Portátil"},
+    {"Original 2007", "640x448 (4:3)", "Fidelidad CRT PS2 Nativa"},
+    {"Personalizado", "Ajustable", "Configura en pestaña Picture"},
 };
+
+constexpr const char* kBadge = "Recomendado";
+constexpr int kDeckCard = 1;
 
 }  // namespace
 
@@ -92,7 +94,9 @@ void draw_preset_cards(LauncherState& state) {
                           ImGuiWindowFlags_NoScrollbar);
         const ImVec2 card_pos = ImGui::GetWindowPos();  // on whole pixels, unlike the cursor before
         const PresetCard& card = kCards[i];
-        if (card.badge != nullptr) {
+        // On a Deck's screen the Deck's card is the one to play with.
+        const char* badge = i == (state.deckLike ? kDeckCard : 0) ? kBadge : nullptr;
+        if (badge != nullptr) {
             ImVec2 p = ImGui::GetCursorScreenPos();
             ImDrawList* draw = ImGui::GetWindowDrawList();
             draw->AddRectFilled(p, ImVec2(p.x + m.badgeWidth, p.y + m.bodyFontSize), 0xe653c800,
@@ -100,9 +104,9 @@ void draw_preset_cards(LauncherState& state) {
             {
                 FontScope font(state.fontSmall);
                 const ImVec2 at(p.x + m.frameRounding, p.y + m.selectedCardBorder);
-                draw->AddText(at, 0xff1e140a, card.badge);
-                const ImVec2 size = ImGui::CalcTextSize(card.badge);
-                note_rect(state, card.badge, at, ImVec2(at.x + size.x, at.y + size.y));
+                draw->AddText(at, 0xff1e140a, badge);
+                const ImVec2 size = ImGui::CalcTextSize(badge);
+                note_rect(state, badge, at, ImVec2(at.x + size.x, at.y + size.y));
             }
             ImGui::Dummy(ImVec2(0.0f, m.bodyFontSize));
         } else {

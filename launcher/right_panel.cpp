@@ -80,6 +80,24 @@ void draw_tab_contents(LauncherState& state) {
     if (tab == 0) draw_play_buttons(state);
 }
 
+// The last frame before the game: what Play set going, while PCSX2 opens.
+void draw_game_starting(const LauncherState& state) {
+    const LauncherMetrics& m = state.metrics;
+    ImGui::Dummy(ImVec2(0.0f, state.height * 0.35f));
+    {
+        FontScope font(state.fontTitle);
+        ImGui::TextColored(ImVec4(0.0f, 0.9f, 0.46f, 1.0f), "Iniciando Zeltor: Vornhal...");
+        note_item(state, "game starting");
+    }
+    ImGui::Dummy(ImVec2(0.0f, m.itemSpacing));
+    FontScope font(state.fontBody);
+    ImGui::PushTextWrapPos(ImGui::GetCursorPosX() + state.rightPanelWidth - m.panelContentInset);
+    ImGui::TextColored(ImVec4(0.8f, 0.88f, 0.96f, 1.0f), "%s",
+                       "PCSX2 se está abriendo con tu configuración: el juego aparecerá en unos segundos.");
+    ImGui::PopTextWrapPos();
+    note_item(state, "game starting text");
+}
+
 }  // namespace
 
 void draw_right_panel(LauncherState& state) {
@@ -89,6 +107,10 @@ void draw_right_panel(LauncherState& state) {
     // the panel can be reached meanwhile.
     if (browser_is_open(state)) {
         draw_browser(state);
+        return;
+    }
+    if (state.gameStarting) {
+        draw_game_starting(state);
         return;
     }
 

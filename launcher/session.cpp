@@ -41,3 +41,9 @@ bool steam_deck_says_so() {
 bool prefers_launcher_browser() {
     return under_gamescope() || steam_deck_says_so() || !host_file_dialog_available();
 }
+
+bool deck_like(int output_width, int output_height) {
+    if (steam_deck_says_so()) return true;
+    return under_gamescope() && output_width > 0 && output_height > 0 && output_width <= 1280 &&
+           output_height <= 800;
+}

@@ -14,3 +14,8 @@ bool steam_deck_says_so();
 // system's dialog never: under gamescope, on a Deck, and where there is no
 // dialog to open (host_file_dialog_available).
 bool prefers_launcher_browser();
+
+// A machine with a Deck's screen: SteamDeck=1, or under gamescope with an
+// output no larger than 1280x800 (gamescope also runs living-room PCs with 4K
+// screens, which are not). Output size 0 when not known.
+bool deck_like(int output_width, int output_height);

@@ -686,6 +686,26 @@ TEST_F(LauncherPlayTab, AnotherReleaseIsWarnedOfUnderTheVerifiedLine) {
     }
 }
 
+// The badge is on the card the machine suits: the 4K card on a desktop, the
+// Deck's on a Deck's screen, whatever card is selected.
+TEST_F(LauncherPlayTab, TheBadgeIsOnTheCardTheMachineSuits) {
+    for (bool deck : {false, true}) {
+        SCOPED_TRACE(deck ? "a Deck's screen" : "a desktop");
+        state.deckLike = deck;
+        state.currentPreset = 2;
+        frame();
+        frame();
+        ASSERT_TRUE(has_item("Recomendado"));
+        const ItemRect badge = item("Recomendado");
+        const ItemRect card = item(deck ? "Card1" : "Card0");
+        EXPECT_GE(badge.min.x, card.min.x);
+        EXPECT_LE(badge.max.x, card.max.x);
+        EXPECT_GE(badge.min.y, card.min.y);
+        EXPECT_LE(badge.max.y, card.max.y);
+        EXPECT_EQ(state.currentPreset, 2);
+    }
+}
+
 TEST_F(LauncherPlayTab, PickerIsAskedForDiscImagesWithTheLauncherAsOwner) {
     click("Examinar...");
     ASSERT_EQ(picker.calls, 1);

@@ -2,6 +2,7 @@
 // back to its caller and what it saves, for each way the window is left.
 
 #include <SDL.h>
+#include <SDL_opengl.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 
@@ -32,9 +33,20 @@
 // is the one the launcher's code linked into it calls; it hands each frame on
 // to SDL's and counts it.
 std::atomic<uint64_t> g_presented{0};
+// With g_keep_frames set, each frame's pixels (RGBA, bottom row first, as
+// OpenGL reads them) are kept until the next: the last one the launcher
+// presented can be looked at once it has ended.
+std::atomic<bool> g_keep_frames{false};
+std::vector<unsigned char> g_last_frame;
+int g_last_frame_width = 0, g_last_frame_height = 0;
 extern "C" void SDL_GL_SwapWindow(SDL_Window* window) {
     using Swap = void (*)(SDL_Window*);
     static const Swap sdl = reinterpret_cast<Swap>(dlsym(RTLD_NEXT, "SDL_GL_SwapWindow"));
+    if (g_keep_frames.load()) {
+        SDL_GL_GetDrawableSize(window, &g_last_frame_width, &g_last_frame_height);
+        g_last_frame.resize(static_cast<size_t>(g_last_frame_width) * g_last_frame_height * 4);
+        glReadPixels(0, 0, g_last_frame_width, g_last_frame_height, GL_RGBA, GL_UNSIGNED_BYTE, g_last_frame.data());
+    }
     if (sdl) sdl(window);
     g_presented.fetch_add(1);
 }
@@ -526,6 +538,88 @@ TEST_F(RunLauncher, ADroppedImageIsPickedAndAnUnkeepableOneRefused) {
     EXPECT_EQ(result, 1);
     EXPECT_EQ(request.iso_path, dropped);
     EXPECT_NE(read_text_file("settings.toml").find("iso_path = \"" + dropped + "\""), std::string::npos);
+}
+
+// ---- A Deck's screen ----------------------------------------------------------------
+
+// A first start (no settings.toml) on a Deck's screen takes the Deck's card
+// and saves it; saved settings, and other screens, are left as they are.
+TEST_F(RunLauncher, AFirstStartOnADecksScreenTakesTheDecksCard) {
+    struct Case {
+        const char* name;
+        int width, height;
+        const char* desktop;  // XDG_CURRENT_DESKTOP
+        const char* deck;     // SteamDeck
+        const char* settings;  // settings.toml before; null for none
+        int render_scale;      // afterwards
+        const char* log;       // a line the log must have; null for no line of the kind
+    };
+    const Case cases[] = {
+        {"Deck", 1280, 800, "gamescope", "1", nullptr, 2,
+         "Primer inicio en una Steam Deck (SteamDeck=1): se elige el modo Steam Deck y se guarda en settings.toml."},
+        {"GamescopeAt1280x800", 1280, 800, "gamescope", nullptr, nullptr, 2,
+         "Primer inicio en gamescope con una pantalla de 1280x800: se elige el modo Steam Deck y se guarda en "
+         "settings.toml."},
+        {"GamescopeOnA1080pScreen", 1920, 1080, "gamescope", nullptr, nullptr, 6, nullptr},
+        {"DesktopAt1280x800", 1280, 800, "KDE", nullptr, nullptr, 6, nullptr},
+        {"DeckWithSavedSettings", 1280, 800, "gamescope", "1", "render_scale = 6\naspect_ratio = 0\n", 6, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        x.stop();
+        ASSERT_TRUE(x.start(c.width, c.height));
+        env.set("DISPLAY", x.display_name());
+        env.set("XDG_CURRENT_DESKTOP", c.desktop);
+        if (c.deck)
+            env.set("SteamDeck", c.deck);
+        else
+            env.unset("SteamDeck");
+        host_remove_file("settings.toml");
+        host_remove_file("zeltor_debug.log");
+        if (c.settings) write_file("settings.toml", c.settings);
+        ASSERT_TRUE(make_game_iso("game.iso"));
+        char path[512];
+        copy_text(path, sizeof path, "game.iso");
+        LaunchRequest request{};
+        EXPECT_EQ(run_pressing("Escape", path, sizeof path, &request), 1);
+        EXPECT_EQ(request.settings.render_scale, c.render_scale);
+        EXPECT_NE(read_text_file("settings.toml").find("render_scale = " + std::to_string(c.render_scale) + "\n"),
+                  std::string::npos);
+        const std::string log = read_text_file("zeltor_debug.log");
+        if (c.log)
+            EXPECT_NE(log.find(c.log), std::string::npos) << log;
+        else
+            EXPECT_EQ(log.find("Primer inicio"), std::string::npos) << log;
+    }
+}
+
+// Play is answered at once: the last frame the launcher presents, after the
+// one that took the press, says that the game is starting.
+TEST_F(RunLauncher, ThePressThatPlaysIsAnsweredByAFrameSayingTheGameIsStarting) {
+    ASSERT_TRUE(make_game_iso("game.iso"));
+    char path[512];
+    copy_text(path, sizeof path, "game.iso");
+    LaunchRequest request{};
+    g_keep_frames = true;
+    const int result = run_pressing("Return", path, sizeof path, &request);
+    g_keep_frames = false;
+    EXPECT_EQ(result, 0);
+    ASSERT_GT(g_last_frame_width, 0);
+    // Pixels of a colour in a band of rows of the right two thirds.
+    const auto count = [](int from, int to, int r, int g, int b) {
+        int n = 0;
+        for (int y = from; y < to; ++y)
+            for (int px = g_last_frame_width / 3; px < g_last_frame_width; ++px) {
+                const unsigned char* p = &g_last_frame[(static_cast<size_t>(g_last_frame_height - 1 - y) *
+                                                            g_last_frame_width + px) * 4];
+                if (std::abs(p[0] - r) <= 3 && std::abs(p[1] - g) <= 3 && std::abs(p[2] - b) <= 3) ++n;
+            }
+        return n;
+    };
+    // The title's green in the middle band, and no JUGAR ZELTOR button
+    // anywhere: the Play tab is gone.
+    EXPECT_GT(count(g_last_frame_height * 35 / 100, g_last_frame_height * 45 / 100, 0, 230, 117), 100);
+    EXPECT_EQ(count(0, g_last_frame_height, 0, 191, 97), 0);
 }
 
 class RunLauncherWithoutDisplay : public TempDirTest {};
