@@ -8,10 +8,20 @@
 // figure over each baseline's.
 //
 //   window_bench COUNTER_LIBRARY RUNS  NAME CWD PROGRAM  NAME CWD PROGRAM...
+//
+// With --browser, one launcher process only: frames and CPU per drawn frame
+// on the Play tab with the pointer moving, then the same in its image browser,
+// opened by a click on "Explorar aquí" in the folder of the image in use (the
+// launcher's settings.toml in CWD names it), with the pointer moving over the
+// list while the worker lists the folder and afterwards.
+//
+//   window_bench --browser COUNTER_LIBRARY CWD PROGRAM FOLDER
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <dirent.h>
 #include <fcntl.h>
+#include <spawn.h>
 #include <signal.h>
 #include <sys/mman.h>
 #include <sys/wait.h>
@@ -255,9 +265,238 @@ Figures measure(const char* program, const char* cwd, const char* counter_librar
 
 double ratio(double a, double b) { return b > 0 ? a / b : 0; }
 
+// ---- The image browser against the Play tab, in one launcher process ----
+
+// Where the launcher draws, full screen on a 1920x1080 display (the headless
+// layout of tests/launcher at that size): the small "Explorar aquí" button
+// under "Examinar...", and two rows of the browser's list two apart, over
+// which the pointer moves there. The log's line proves the click (the layout
+// needs scripts/bench's fonts, Debian's Lato, as the tests do).
+constexpr int kExploreX = 1798, kExploreY = 310;
+constexpr int kListX = 1000, kListY = 300, kListOtherY = 400;
+constexpr double kBrowserGoal = 1.5;
+
+struct Stretch {
+    double fps = 0;
+    double cpu_ms_per_frame = 0;
+    double cpu_percent = 0;
+    double worker_cpu_ms = 0;  // the worker's threads (worker_cpu_seconds)
+};
+
+// A thread's name (/proc/PID/task/TID/comm), "" when gone.
+std::string thread_name(pid_t pid, long tid) {
+    char path[96];
+    snprintf(path, sizeof path, "/proc/%d/task/%ld/comm", static_cast<int>(pid), tid);
+    FILE* file = fopen(path, "r");
+    if (!file) return "";
+    char name[64] = "";
+    if (!fgets(name, sizeof name, file)) name[0] = '\0';
+    fclose(file);
+    std::string text = name;
+    while (!text.empty() && text.back() == '\n') text.pop_back();
+    return text;
+}
+
+// utime + stime, in seconds, of the threads the program named as its main
+// one, the main one left out: the worker that lists and inspects (Mesa's
+// llvmpipe threads and SDL's carry names of their own).
+double worker_cpu_seconds(pid_t pid) {
+    char path[64];
+    snprintf(path, sizeof path, "/proc/%d/task", static_cast<int>(pid));
+    DIR* dir = opendir(path);
+    if (!dir) return 0;
+    const std::string main_name = thread_name(pid, pid);
+    double total = 0;
+    while (struct dirent* e = readdir(dir)) {
+        const long tid = atol(e->d_name);
+        if (tid <= 0 || tid == pid || thread_name(pid, tid) != main_name) continue;
+        char stat_path[96];
+        snprintf(stat_path, sizeof stat_path, "/proc/%d/task/%ld/stat", static_cast<int>(pid), tid);
+        FILE* file = fopen(stat_path, "r");
+        if (!file) continue;
+        char text[4096];
+        size_t got = fread(text, 1, sizeof text - 1, file);
+        fclose(file);
+        text[got] = '\0';
+        const char* p = strrchr(text, ')');
+        unsigned long utime = 0, stime = 0;
+        if (p && sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) == 2)
+            total += static_cast<double>(utime + stime) / static_cast<double>(sysconf(_SC_CLK_TCK));
+    }
+    closedir(dir);
+    return total;
+}
+
+// A line of the launcher's log that starts with prefix (its time stamp
+// before it), "" while there is none.
+std::string log_line_with(const std::string& log, const char* prefix) {
+    FILE* file = fopen(log.c_str(), "r");
+    if (!file) return "";
+    char line[8192];
+    std::string found;
+    while (fgets(line, sizeof line, file)) {
+        const char* at = strstr(line, prefix);
+        if (at) {
+            found = at;
+            while (!found.empty() && (found.back() == '\n' || found.back() == '\r')) found.pop_back();
+            break;
+        }
+    }
+    fclose(file);
+    return found;
+}
+
+int entries_in(const char* folder) {
+    DIR* dir = opendir(folder);
+    if (!dir) return -1;
+    int n = 0;
+    while (struct dirent* e = readdir(dir))
+        if (strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0) ++n;
+    closedir(dir);
+    return n;
+}
+
+// A press and release of the left button where the pointer is, through the
+// X server's test extension as xdotool sends it.
+bool click_here() {
+    const char* args[] = {"xdotool", "click", "1", nullptr};
+    pid_t child = 0;
+    if (posix_spawnp(&child, "xdotool", nullptr, nullptr, const_cast<char* const*>(args), environ) != 0)
+        return false;
+    int status = 0;
+    return waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int browser_main(const char* library, const char* cwd, const char* program, const char* folder) {
+    const std::string counter_file = std::string(cwd) + "/.frame_counter";
+    const std::string log = std::string(cwd) + "/zeltor_debug.log";
+    unlink(log.c_str());
+    FrameCounter* counter = map_counter(counter_file.c_str());
+    Display* d = XOpenDisplay(nullptr);
+    if (!counter || !d) {
+        fprintf(stderr, "window_bench: no frame counter or no X display\n");
+        return 1;
+    }
+    const pid_t pid = start(program, cwd, library, counter_file.c_str());
+    const auto fail = [&](const char* why) {
+        fprintf(stderr, "window_bench: %s\n", why);
+        stop(pid);
+        return 1;
+    };
+    const auto wait_for = [&](auto done, int ms) {
+        const uint64_t end = now_ns() + uint64_t(ms) * 1000000ull;
+        while (!done() && now_ns() < end) sleep_ms(5);
+        return done();
+    };
+    const auto warp = [&](int x, int y) {
+        XWarpPointer(d, None, DefaultRootWindow(d), 0, 0, 0, 0, x, y);
+        XFlush(d);
+    };
+    // The launcher rests: no frame for half a second.
+    const auto rest = [&] {
+        uint64_t last = counter->frames.load();
+        uint64_t since = now_ns();
+        const uint64_t end = since + 30000000000ull;
+        while (now_ns() < end) {
+            sleep_ms(20);
+            const uint64_t now_frames = counter->frames.load();
+            if (now_frames != last) {
+                last = now_frames;
+                since = now_ns();
+            } else if (now_ns() - since > 500000000ull) {
+                return true;
+            }
+        }
+        return false;
+    };
+    if (!wait_for([&] { return counter->first_frame_ns.load() != 0; }, 60000))
+        return fail("the launcher did not present a frame");
+    // Its search for the disc (the image named is no disc) is over, so that
+    // its walk is in neither figure.
+    if (!wait_for([&] { return !log_line_with(log, "Busqueda del disco completa").empty(); }, 60000))
+        return fail("the launcher's search for the disc did not end");
+    warp(100, 300);
+    if (!rest()) return fail("the launcher did not come to rest");
+
+    // The pointer moves every 2 ms between two points at x..x+40 (the Play
+    // tab's banner, where nothing reacts) or between two rows of the list.
+    const auto measure_moving = [&](int x, int y0, int y1, int ms) {
+        Stretch s;
+        const uint64_t t1 = now_ns();
+        const uint64_t frames1 = counter->frames.load();
+        const double cpu1 = cpu_seconds(pid);
+        const double worker1 = worker_cpu_seconds(pid);
+        const uint64_t end = t1 + uint64_t(ms) * 1000000ull;
+        for (int i = 0; now_ns() < end; ++i) {
+            warp(x + (y0 == y1 ? (i & 1) * 40 : 0), (i & 1) ? y1 : y0);
+            sleep_ms(2);
+        }
+        const double seconds = static_cast<double>(now_ns() - t1) / 1e9;
+        const double frames = static_cast<double>(counter->frames.load() - frames1);
+        const double cpu = cpu_seconds(pid) - cpu1;
+        s.fps = frames / seconds;
+        s.cpu_ms_per_frame = frames > 0 ? cpu * 1000.0 / frames : 0;
+        s.cpu_percent = cpu * 100.0 / seconds;
+        s.worker_cpu_ms = (worker_cpu_seconds(pid) - worker1) * 1000.0;
+        return s;
+    };
+    measure_moving(100, 300, 300, 1000);
+    const Stretch play = measure_moving(100, 300, 300, 5000);
+
+    // To the button, a frame drawn with the pointer over it (Dear ImGui
+    // takes a press on what the frame before had under the pointer), and
+    // the click.
+    warp(kExploreX, kExploreY);
+    if (!rest()) return fail("the launcher did not come to rest over the button");
+    if (!click_here()) return fail("xdotool did not click");
+    // From the click: the worker lists the folder while the pointer moves
+    // over the list; then the list as it stays.
+    const Stretch listing = measure_moving(kListX, kListY, kListOtherY, 1000);
+    const Stretch listed = measure_moving(kListX, kListY, kListOtherY, 5000);
+    const std::string opened = log_line_with(log, "Explorador de imágenes abierto en: ");
+    const std::string wanted = std::string("Explorador de imágenes abierto en: ") + folder;
+    const double peak = static_cast<double>(peak_kib(pid)) / 1024.0;
+    XCloseDisplay(d);
+    stop(pid);
+    munmap(counter, sizeof *counter);
+    unlink(counter_file.c_str());
+    if (opened != wanted) {
+        fprintf(stderr, "window_bench: the click did not open the browser in %s (log: \"%s\")\n", folder,
+                opened.c_str());
+        return 1;
+    }
+
+    printf("the browser in a folder of %d entries, opened by a click, against the Play tab (one process)\n",
+           entries_in(folder));
+    printf("%-46s %10s %12s %10s %14s %12s\n", "figure, pointer moving", "Play tab", "click to 1 s", "then 5 s",
+           "ratio, 1 s", "ratio, 5 s");
+    const auto row = [&](const char* what, double Stretch::*field, const char* format) {
+        char a[32], b[32], c[32];
+        snprintf(a, sizeof a, format, play.*field);
+        snprintf(b, sizeof b, format, listing.*field);
+        snprintf(c, sizeof c, format, listed.*field);
+        printf("%-46s %10s %12s %10s", what, a, b, c);
+        if (play.*field > 0)
+            printf(" %14.2f %12.2f\n", ratio(listing.*field, play.*field), ratio(listed.*field, play.*field));
+        else
+            printf(" %14s %12s\n", "-", "-");
+    };
+    row("frames per second", &Stretch::fps, "%.1f");
+    row("CPU per frame (ms)", &Stretch::cpu_ms_per_frame, "%.2f");
+    row("CPU use (% of a core)", &Stretch::cpu_percent, "%.1f");
+    row("CPU of the worker (ms, in 10 ms ticks)", &Stretch::worker_cpu_ms, "%.0f");
+    printf("peak memory (MiB): %.1f\n", peak);
+    const double worst = std::max(ratio(listing.cpu_ms_per_frame, play.cpu_ms_per_frame),
+                                  ratio(listed.cpu_ms_per_frame, play.cpu_ms_per_frame));
+    printf("goal: CPU per drawn frame in the browser at most %.2f x the Play tab's: %.2f, %s\n", kBrowserGoal, worst,
+           worst <= kBrowserGoal ? "met" : "not met");
+    return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 6 && strcmp(argv[1], "--browser") == 0) return browser_main(argv[2], argv[3], argv[4], argv[5]);
     if (argc < 9 || (argc - 3) % 3 != 0) {
         fprintf(stderr, "usage: %s COUNTER_LIBRARY RUNS NAME CWD PROGRAM NAME CWD PROGRAM...\n",
                 argv[0]);
