@@ -19,9 +19,11 @@
 
 #include "host/host.h"
 #include "common/text.h"
+#include "launcher/browser.h"
 #include "launcher/gamepad.h"
 #include "launcher/launcher.h"
 #include "library/disc_search.h"
+#include "library/worker.h"
 #include "settings/settings.h"
 #include "tests/launcher/frame_harness.h"
 #include "tests/launcher/x_session.h"
@@ -415,6 +417,32 @@ TEST_F(RunLauncherWithController, OnePressActsOnceAndBWithNothingOpenNotAtAll) {
     EXPECT_EQ(request.settings.fullscreen, default_settings().fullscreen + 1);
 }
 
+// The listings of folders below held_below are held until let go; the
+// launcher's own search, which lists elsewhere, goes on meanwhile.
+struct HeldListings {
+    std::mutex lock;
+    std::condition_variable changed;
+    bool hold = true;
+    std::string held_below;
+    std::vector<std::string> folders;
+    static void before_listing(void* context, const char* folder) {
+        HeldListings* h = static_cast<HeldListings*>(context);
+        std::unique_lock<std::mutex> hold(h->lock);
+        if (std::string(folder).rfind(h->held_below, 0) != 0) return;
+        h->folders.push_back(folder);
+        h->changed.wait(hold, [&] { return !h->hold; });
+    }
+    void let_go() {
+        std::lock_guard<std::mutex> hold_lock(lock);
+        hold = false;
+        changed.notify_all();
+    }
+    int count(const std::string& folder) {
+        std::lock_guard<std::mutex> hold_lock(lock);
+        return static_cast<int>(std::count(folders.begin(), folders.end(), folder));
+    }
+};
+
 // ---- The disc found by itself -------------------------------------------------------
 
 // A player's home of their own, where the search looks, and no cards.
@@ -540,6 +568,155 @@ TEST_F(RunLauncher, ADroppedImageIsPickedAndAnUnkeepableOneRefused) {
     EXPECT_NE(read_text_file("settings.toml").find("iso_path = \"" + dropped + "\""), std::string::npos);
 }
 
+// Two images of this release found: the browser opens by itself on them,
+// and the pad alone takes the second (down twice past "Volver a los lugares"
+// and the first, A), then Start plays it, which makes it the player's.
+TEST_F(RunLauncherWithController, TwoImagesFoundThePadTakesTheSecondAndPlaysIt) {
+    namespace fs = std::filesystem;
+    make_search_home(env, dir() / "home");
+    env.set("SteamDeck", "0");
+    const fs::path first = dir() / "home" / "Emulation" / "roms" / "ps2" / "Zeltor.iso";
+    const fs::path second = dir() / "home" / "ROMs" / "ps2" / "Zeltor - Vornhal.iso";
+    for (const fs::path& image : {first, second}) {
+        fs::create_directories(image.parent_path());
+        ASSERT_TRUE(make_game_iso(image.string()));
+    }
+    char path[512] = "";
+    LaunchRequest request{};
+    ASSERT_NO_FATAL_FAILURE(plug_in({}));
+    const SDL_JoystickID pad_id = SDL_JoystickInstanceID(pad);
+    bool browsed = false, chosen = false;
+    std::thread player([&] {
+        if (!wait_until_opened(pad_id)) return;
+        if (!wait_until([&] { return first_frame_shown(x); }, 30000) || !past_settling()) return;
+        browsed = wait_until([&] { return log_has("Explorador de imágenes abierto en: imágenes encontradas"); },
+                             60000);
+        if (!browsed || !acted_on()) return;
+        if (!press(SDL_CONTROLLER_BUTTON_DPAD_DOWN) || !press(SDL_CONTROLLER_BUTTON_DPAD_DOWN) ||
+            !press(SDL_CONTROLLER_BUTTON_A))
+            return;
+        chosen = wait_until([&] { return read_text_file("disc.cfg") == second.string() + "\n"; }, 30000);
+        if (!chosen || !still_runs()) return;
+        // The launcher ends at once on this press and takes the controller with it.
+        SDL_JoystickSetVirtualButton(pad, SDL_CONTROLLER_BUTTON_START, SDL_PRESSED);
+    });
+    const int result = run_launcher(path, sizeof path, &request);
+    player.join();
+    set_media_root_for_tests(nullptr);
+    EXPECT_TRUE(browsed) << read_text_file("zeltor_debug.log");
+    EXPECT_TRUE(chosen) << read_text_file("zeltor_debug.log");
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(request.iso_path, second.string());
+    EXPECT_NE(read_text_file("settings.toml").find("iso_path = \"" + second.string() + "\""), std::string::npos);
+    EXPECT_EQ(read_text_file("disc.cfg"), second.string() + "\n");
+}
+
+// Nothing found, the disc three folders down outside every place the search
+// looks: "Examinar..." on the pad opens the browser in the folder of the last
+// image, B goes up once, R1 pages once through a folder longer than a screen,
+// the D-pad reaches the disc's folder, A opens it and A chooses the disc.
+TEST_F(RunLauncherWithController, NothingFoundThePadWalksToTheDiscAndChoosesIt) {
+    namespace fs = std::filesystem;
+    make_search_home(env, dir() / "home");
+    env.set("SteamDeck", "0");
+    const fs::path library = dir() / "biblioteca";
+    fs::create_directories(library / "antigua");
+    constexpr int kFolders = 40;
+    for (int i = 0; i < kFolders; ++i) {
+        char name[32];
+        snprintf(name, sizeof name, "Carpeta %02d", i);
+        fs::create_directories(library / name);
+    }
+    const fs::path image = library / "zeltor" / "Zeltor - Vornhal (Europe).iso";
+    fs::create_directories(image.parent_path());
+    ASSERT_TRUE(make_game_iso(image.string()));
+    // The last image, gone from a folder that is still there.
+    write_file("disc.cfg", (library / "antigua" / "Zeltor.iso").string() + "\n");
+
+    // Rows in view in the browser at this size, from the same layout drawn
+    // headless: about how far R1 pages.
+    open(1920, 1080);
+    copy_text(state.imagePath, sizeof state.imagePath, (library / "antigua" / "Zeltor.iso").string().c_str());
+    open_browser(state, BrowserStart::Usual);
+    ASSERT_TRUE(wait_until(
+        [&] {
+            frame();
+            return !browser_probe(state).listingPending && work_in_flight() == 0;
+        },
+        30000));
+    frame();
+    const int page = browser_probe(state).visibleRows;
+    close_browser(state);
+    close();
+    ASSERT_GT(page, 1);
+    ASSERT_LT(page, kFolders);
+    // In biblioteca: the parent row, antigua, the forty folders, zeltor last.
+    // After R1's page the D-pad goes down to the last row, with half a page
+    // to spare (it stops there).
+    const int downs = 1 + kFolders + 1 - page / 2;
+
+    // Every listing noted, none held.
+    HeldListings held;
+    held.hold = false;
+    LibraryTestHooks hooks{};
+    hooks.before_listing = HeldListings::before_listing;
+    hooks.context = &held;
+    set_library_test_hooks(&hooks);
+    char path[512] = "";
+    LaunchRequest request{};
+    ASSERT_NO_FATAL_FAILURE(plug_in({}));
+    const SDL_JoystickID pad_id = SDL_JoystickInstanceID(pad);
+    int step = 0;
+    auto steps = [&] {
+        if (!wait_until_opened(pad_id)) return;
+        if (!wait_until([&] { return first_frame_shown(x); }, 30000) || !past_settling()) return;
+        if (!wait_until([&] { return log_has("Busqueda del disco completa"); }, 60000) || !acted_on()) return;
+        step = 1;
+        for (SDL_GameControllerButton b : {SDL_CONTROLLER_BUTTON_DPAD_DOWN, SDL_CONTROLLER_BUTTON_DPAD_DOWN,
+                                           SDL_CONTROLLER_BUTTON_DPAD_RIGHT, SDL_CONTROLLER_BUTTON_A})
+            if (!press(b)) return;
+        if (!wait_until([&] { return log_has("Explorador de imágenes abierto en: " + (library / "antigua").string()); },
+                        30000))
+            return;
+        step = 2;
+        // Each listing is the worker's: the next press waits until the
+        // launcher has taken it back and drawn it.
+        const auto listed = [&](const fs::path& folder) {
+            return wait_until([&] { return held.count(folder.string()) > 0 && work_in_flight() == 0; }, 30000) &&
+                   acted_on();
+        };
+        if (!press(SDL_CONTROLLER_BUTTON_B) || !listed(library) || !press(SDL_CONTROLLER_BUTTON_RIGHTSHOULDER))
+            return;
+        for (int i = 0; i < downs; ++i)
+            if (!press(SDL_CONTROLLER_BUTTON_DPAD_DOWN)) return;
+        step = 3;
+        if (!press(SDL_CONTROLLER_BUTTON_A) || !listed(image.parent_path()) ||
+            !press(SDL_CONTROLLER_BUTTON_DPAD_DOWN) || !press(SDL_CONTROLLER_BUTTON_A))
+            return;
+        if (!wait_until([&] { return read_text_file("disc.cfg") == image.string() + "\n"; }, 30000)) return;
+        step = 4;
+    };
+    std::thread player([&] {
+        steps();
+        if (step == 4) {
+            x.xdotool({"key", "Escape"});
+            return;
+        }
+        // A step that failed ends the launcher, as closing its window would.
+        SDL_Event quit{};
+        quit.type = SDL_QUIT;
+        SDL_PushEvent(&quit);
+    });
+    const int result = run_launcher(path, sizeof path, &request);
+    player.join();
+    set_library_test_hooks(nullptr);
+    set_media_root_for_tests(nullptr);
+    EXPECT_EQ(step, 4) << read_text_file("zeltor_debug.log");
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(request.iso_path, image.string());
+    EXPECT_NE(read_text_file("settings.toml").find("iso_path = \"" + image.string() + "\""), std::string::npos);
+}
+
 // ---- A Deck's screen ----------------------------------------------------------------
 
 // A first start (no settings.toml) on a Deck's screen takes the Deck's card
@@ -648,31 +825,6 @@ TEST_F(RunLauncherWithoutDisplay, CannotStartAndLeavesEverythingAsItWas) {
 // ---- The launcher's browser, by the pad alone ------------------------------------------
 
 // Folder listings held at the library's hook until the test lets go.
-// The listings of folders below held_below are held until let go; the
-// launcher's own search, which lists elsewhere, goes on meanwhile.
-struct HeldListings {
-    std::mutex lock;
-    std::condition_variable changed;
-    bool hold = true;
-    std::string held_below;
-    std::vector<std::string> folders;
-    static void before_listing(void* context, const char* folder) {
-        HeldListings* h = static_cast<HeldListings*>(context);
-        std::unique_lock<std::mutex> hold(h->lock);
-        if (std::string(folder).rfind(h->held_below, 0) != 0) return;
-        h->folders.push_back(folder);
-        h->changed.wait(hold, [&] { return !h->hold; });
-    }
-    void let_go() {
-        std::lock_guard<std::mutex> hold_lock(lock);
-        hold = false;
-        changed.notify_all();
-    }
-    int count(const std::string& folder) {
-        std::lock_guard<std::mutex> hold_lock(lock);
-        return static_cast<int>(std::count(folders.begin(), folders.end(), folder));
-    }
-};
 
 // Without an image, "Examinar..." pressed with the pad's A opens the browser
 // in the home folder, whose listing is held: every press is drawn and the
