@@ -23,8 +23,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     fuzz_enter_private_folder();
     mkdir("user", 0755);
     mkdir("user/inis", 0755);
-    mkdir("user/pcsx2-qt", 0755);
     mkdir("user/bios", 0755);
+    // The program itself: a file that could be started.
+    fuzz_write_file("user/pcsx2-qt", reinterpret_cast<const uint8_t*>(""), 0);
+    chmod("user/pcsx2-qt", 0755);
     // A BIOS the input may name, in the default folder.
     fuzz_write_file("user/bios/scph39001.bin", reinterpret_cast<const uint8_t*>("BIOS"), 4);
     // Portable: the data folder is "user".
@@ -68,6 +70,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int i = 0; i < warnings.count; ++i)
         fuzz_check(memchr(warnings.lines[i], '\0', kReadinessWarningCapacity) && warnings.lines[i][0],
                    "warning lines terminated and not empty");
+    fuzz_check(ready.startable, "the program can be started");
     fuzz_check((warnings.count == 0) == (ready.settings_version && ready.setup_finished && ready.bios_present),
                "warned exactly when something is missing");
     size_t unread_size = 0;

@@ -117,6 +117,13 @@ zeltor_start_wine() {
     wineserver -k </dev/null >/dev/null 2>&1
     wineserver -p </dev/null >/dev/null 2>&1
     wineboot --init </dev/null >/dev/null 2>&1
+    # The server keeps the registry in memory and writes it out only now and
+    # then: ended once (which writes it) and started again, so a prefix that
+    # a test copies from this one holds every key wineboot made.
+    wineserver -k </dev/null >/dev/null 2>&1
+    wineserver -w </dev/null >/dev/null 2>&1
+    wineserver -p </dev/null >/dev/null 2>&1
+    wineboot </dev/null >/dev/null 2>&1
     # A Wine program that waits for the whole run (pause, reading a FIFO it
     # holds open itself) keeps the desktop, and with it explorer.exe started
     # above, open: the desktop otherwise closes a second after its last
