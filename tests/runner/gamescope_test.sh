@@ -41,6 +41,20 @@ layer_name=VK_LAYER_ZELTOR_gamescope_on_cpu
 app_id=7690
 session_name="$mode"
 gs_display=""
+# A failed round's screenshots are kept here (every round's with
+# ZELTOR_GAMESCOPE_KEEP_SHOTS=1).
+kept_shots=${ZELTOR_GAMESCOPE_SHOTS:-$(dirname "$tarball")/gamescope-shots}/$mode.$round
+keep_shots() {
+    ls "$work"/shot-*.png >/dev/null 2>&1 || return 0
+    rm -rf "$kept_shots" && mkdir -p "$kept_shots" && cp "$work"/shot-*.png "$kept_shots/" &&
+        echo "screenshots kept in $kept_shots"
+}
+eval "real_pcsx2_fail() $(declare -f fail | tail -n +2)"
+fail() {
+    keep_shots
+    [ -s "$work/gamescope.log" ] && { echo "--- gamescope (last lines)"; grep -v '^>' "$work/gamescope.log" | tail -n 8; }
+    real_pcsx2_fail "$@"
+}
 
 # ---- The machine and the shims -----------------------------------------------------
 
@@ -214,14 +228,16 @@ shot() {
     last_shot=$work/$name
 }
 changed_pixels() { "$shims/gamescope_tools" png-diff "$1" "$2" | cut -d' ' -f1; }
-# Screenshots until two in a row are the same (the output has settled).
-settled_shot() {
+# Screenshots until two in a row differ by at most QUIET pixels (0 unless
+# told): the output has settled. PCSX2's menu has a clock and a pulsing
+# selection, about 1200 pixels a second.
+settled_shot() {  # settled_shot [QUIET]
     local last deadline=$((SECONDS + 60))
     shot
     while :; do
         last=$last_shot
         shot
-        [ "$(changed_pixels "$last" "$last_shot")" = 0 ] && return 0
+        [ "$(changed_pixels "$last" "$last_shot")" -le "${1:-0}" ] && return 0
         [ $SECONDS -lt $deadline ] || fail "the output did not settle in 60 s"
     done
 }
@@ -247,17 +263,23 @@ near() {  # near RRGGBB RRGGBB: each channel within a little
     done
 }
 
-# The window is at 0,0 at the output's size, and the screenshot's corners are
-# its own pixels (no bars: gamescope draws them black).
-expect_fills_output() {  # expect_fills_output WINDOW SHOT WHAT
-    local geometry own seen i
+expect_at_output() {  # expect_at_output WINDOW WHAT: at 0,0 at the output's size
+    local geometry
     geometry=$(xwininfo -id "$1" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4}
         /^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print x, y, w, h}')
-    [ "$geometry" = "0 0 $width $height" ] || fail "$3: its window is at $geometry (x y w h), not 0 0 $width $height"
+    [ "$geometry" = "0 0 $width $height" ] || fail "$2: its window is at $geometry (x y w h), not 0 0 $width $height"
+}
+
+# The window is at 0,0 at the output's size, and the screenshot's corners are
+# its own pixels, not black (gamescope draws bars black).
+expect_fills_output() {  # expect_fills_output WINDOW SHOT WHAT
+    local own seen i
+    expect_at_output "$1" "$3"
     own=($(tool corners "$1")) || fail "$3: its pixels could not be read"
     seen=($("$shims/gamescope_tools" png-corners "$2"))
     [ "${seen[0]} ${seen[1]}" = "$width $height" ] || fail "$3: the screenshot is ${seen[0]}x${seen[1]}"
     for i in 0 1 2 3; do
+        [ "${own[i]}" != 000000 ] || fail "$3: its own corner $i is black: no proof against a bar"
         near "${own[i]}" "${seen[i + 2]}" ||
             fail "$3: screenshot corner $i is ${seen[i + 2]}, the window's own is ${own[i]} (corners ${seen[*]:2})"
     done
@@ -291,11 +313,22 @@ play_in_gamescope() {
     wait_for 60 gamescope_focused "$window" || fail "gamescope did not focus PCSX2's window; $(gamescope_report)"
 }
 
-# Since Play or the game's last key: how long until the launcher is focused again.
-wait_back() {  # wait_back RUNS STARTED_NS
-    wait_for 60 sh -c "[ \$(grep -cF '$back_line' '$zlog') -ge $1 ]" || fail "the launcher did not come back"
+# Since the game's last key: how long until the launcher is focused again.
+wait_back() {  # wait_back RUNS STARTED_NS KEY
+    wait_for 60 sh -c "[ \$(grep -cF '$back_line' '$zlog') -ge $1 ]" || fail "the launcher did not come back after $3"
     wait_launcher
-    echo "launcher focused again $((($(date +%s%N) - $2) / 1000000)) ms after the key"
+    echo "launcher focused again $((($(date +%s%N) - $2) / 1000000)) ms after $3"
+}
+
+# In Steam's mode, the watcher's app id on the window and, once, on the base layer.
+expect_steam_game() {  # expect_steam_game WINDOW WHAT
+    [ "$mode" = steam ] || return 0
+    local id base
+    id=$(xprop -id "$1" STEAM_GAME 2>/dev/null | sed -n 's/.* = \([0-9]*\)$/\1/p')
+    base=$(xprop -root GAMESCOPECTRL_BASELAYER_APPID 2>/dev/null | sed -n 's/.* = \([0-9]*\)$/\1/p')
+    [ "$id" = $app_id ] && [ "$base" = $app_id ] ||
+        fail "$2: STEAM_GAME '$id', base layer '$base', not $app_id"
+    echo "$2 has STEAM_GAME = $app_id, as the base layer"
 }
 
 round_launcher() {
@@ -304,6 +337,7 @@ round_launcher() {
     wait_launcher
     local window before after box
     window=$(launcher_window)
+    expect_steam_game "$window" "the launcher"
     settled_shot
     before=$last_shot
     expect_fills_output "$window" "$before" "the launcher"
@@ -332,40 +366,48 @@ leave_game_with_escape() {  # leave_game_with_escape RUNS
         wait_for 10 sh -c "[ \$(grep -cF '$back_line' '$zlog') -ge $1 ]" && break
         gamescope_focused "$window" || break
     done
-    wait_back "$1" "$started"
+    wait_back "$1" "$started" Escape
 }
 
 # F10 opens PCSX2's pause menu; Up goes to Close Game, Return opens its list
 # (Exit Without Saving focused), Return closes the game. Each key waits for
-# the screenshot that shows the last one's effect.
+# the screenshot that shows the last one's effect: far more changed pixels
+# than the menu's own clock and pulse.
+menu_quiet=3000 menu_change=8000
 close_game_with_menu() {
-    local game menu moved listed started
-    settled_shot
+    local game menu changes started
+    settled_shot $menu_quiet
     game=$last_shot
     xdotool key F10
     wait_for 20 log_has "(VMManager) Pausing..." || fail "F10 did not pause the game"
     shot_unlike "$game" $((width * height / 20)) "PCSX2's pause menu"
+    # Drawn over the whole output: every pixel up to each edge has changed.
+    changes=$("$shims/gamescope_tools" png-diff "$game" "$last_shot")
+    [ "${changes#* }" = "0 0 $((width - 1)) $((height - 1))" ] ||
+        fail "PCSX2's pause menu changed only $changes (pixels, their box) of the output"
+    echo "pause menu: $changes (pixels changed, their box)"
+    settled_shot $menu_quiet
     menu=$last_shot
-    echo "pause menu: $("$shims/gamescope_tools" png-diff "$game" "$menu") (pixels changed, their box)"
-    settled_shot
-    menu=$last_shot
+    expect_fills_output "$(game_window)" "$menu" "PCSX2's pause menu"
     xdotool key Up
-    shot_unlike "$menu" 1 "Up in the pause menu"
-    settled_shot
-    moved=$last_shot
+    shot_unlike "$menu" $menu_change "Up in the pause menu"
+    echo "Up: $("$shims/gamescope_tools" png-diff "$menu" "$last_shot")"
+    settled_shot $menu_quiet
+    menu=$last_shot
     xdotool key Return
-    shot_unlike "$moved" 1 "Close Game's list"
-    settled_shot
+    shot_unlike "$menu" $menu_change "Close Game's list"
+    echo "Return on Close Game: $("$shims/gamescope_tools" png-diff "$menu" "$last_shot")"
+    settled_shot $menu_quiet
     started=$(date +%s%N)
     xdotool key Return
-    wait_back 2 "$started"
+    wait_back 2 "$started" "Exit Without Saving"
 }
 
 round_game() {
     new_gs_session game entry
     start_launcher
     wait_launcher
-    local launcher_shot game_shot window
+    local launcher_shot window
     settled_shot
     launcher_shot=$last_shot
     play_in_gamescope
@@ -375,9 +417,9 @@ round_game() {
     expect_controller_configured
     log_has "Not using Vulkan for software renderer." || fail "PCSX2 did not choose its renderer itself"
     shot_unlike "$launcher_shot" $((width * height / 2)) "PCSX2's first frame"
-    settled_shot
-    game_shot=$last_shot
-    expect_fills_output "$window" "$game_shot" "PCSX2's window"
+    expect_at_output "$window" "PCSX2's window"
+    expect_steam_game "$window" "PCSX2's window"
+    echo "PCSX2's window at 0,0, ${width}x${height}, focused; its frame on the output"
     leave_game_with_escape 1
     play_in_gamescope
     close_game_with_menu
@@ -404,12 +446,13 @@ round_not_found() {
         wait_for 30 box_window "$title" || fail "no box $title; $(gamescope_report)"
         window=$(cat "$work/box")
         wait_for 30 gamescope_focused "$window" || fail "gamescope did not focus box $title; $(gamescope_report)"
+        expect_steam_game "$window" "box '$title'"
         size=$(window_size "$window")
         [ "${size% *}" -le $width ] && [ "${size#* }" -le $height ] || fail "box '$title' is $size"
         shot_unlike "$before" $((width * height / 50)) "box $title"
         shown=$last_shot
         echo "box '$title': $size, focused, on screen ($("$shims/gamescope_tools" png-diff "$before" "$shown" |
-            cut -d' ' -f1) pixels unlike the launcher's)"
+            cut -d' ' -f1) pixels unlike the last screen)"
         # As in the real rounds: only its destruction, followed from before
         # the key, says this box closed (the next one may get its id).
         tool watch-gone "$window" 60 >"$work/watch" 2>&1 &
@@ -440,4 +483,5 @@ game) round_game ;;
 not_found) round_not_found ;;
 *) fail "unknown round $round" ;;
 esac
+[ "${ZELTOR_GAMESCOPE_KEEP_SHOTS:-0}" = 1 ] && keep_shots
 echo "PASS"
