@@ -39,7 +39,6 @@ shims_src=$gs_here/../gamescope
 shims=${ZELTOR_GAMESCOPE_SHIMS:-$(dirname "$tarball")/gamescope-shims}
 layer_name=VK_LAYER_ZELTOR_gamescope_on_cpu
 app_id=7690
-session_name="$mode"
 gs_display=""
 # A failed round's screenshots are kept here (every round's with
 # ZELTOR_GAMESCOPE_KEEP_SHOTS=1).
@@ -275,8 +274,9 @@ expect_at_output() {  # expect_at_output WINDOW WHAT: at 0,0 at the output's siz
 expect_fills_output() {  # expect_fills_output WINDOW SHOT WHAT
     local own seen i
     expect_at_output "$1" "$3"
-    own=($(tool corners "$1")) || fail "$3: its pixels could not be read"
-    seen=($("$shims/gamescope_tools" png-corners "$2"))
+    read -ra own <<<"$(tool corners "$1")"
+    [ ${#own[@]} -eq 4 ] || fail "$3: its pixels could not be read"
+    read -ra seen <<<"$("$shims/gamescope_tools" png-corners "$2")"
     [ "${seen[0]} ${seen[1]}" = "$width $height" ] || fail "$3: the screenshot is ${seen[0]}x${seen[1]}"
     for i in 0 1 2 3; do
         [ "${own[i]}" != 000000 ] || fail "$3: its own corner $i is black: no proof against a bar"
@@ -307,7 +307,7 @@ gamescope_report() {
 
 # A Play: Return on the launcher, then PCSX2 booted, its window focused.
 play_in_gamescope() {
-    play "${1:-is executing.}"
+    play
     local window
     window=$(game_window)
     wait_for 60 gamescope_focused "$window" || fail "gamescope did not focus PCSX2's window; $(gamescope_report)"
