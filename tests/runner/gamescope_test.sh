@@ -180,6 +180,25 @@ gamescope_trouble() {
     fi
 }
 
+# This session's Xwayland (a process below it, seen from the host) has the preload mapped.
+below_session() {
+    local pid=$1 depth
+    for depth in $(seq 40); do
+        [ "$pid" = "$session" ] && return 0
+        pid=$(awk '{print $4}' "/proc/$pid/stat" 2>/dev/null) || return 1
+        [ -n "$pid" ] && [ "$pid" -gt 1 ] || return 1
+    done
+    return 1
+}
+xwayland_preloaded() {
+    local pid
+    for pid in $(pgrep -x Xwayland); do
+        below_session "$pid" && grep -q xwayland_fresh_buffers.so "/proc/$pid/maps" 2>/dev/null && return 0
+    done
+    return 1
+}
+child_started_or_gone() { [ -s "$work/display" ] || ! kill -0 "$session" 2>/dev/null; }
+
 # gamescope with the launcher as its child, under the session's hard limit.
 # The child drops the shims' variables; in steam mode it starts the watcher
 # (not in gamescope's tree above the launcher: a sibling, given the shell's
@@ -200,8 +219,14 @@ start_launcher() {
             echo $? >/tmp/code' sh "$mode" "$launcher_cwd" "$launcher_program" "$app_id" \
         >"$work/gamescope.log" 2>&1 &
     session=$!
-    wait_for 60 test -s "$work/display" || fail "gamescope did not start its child: $(gamescope_trouble)"
+    wait_for 60 child_started_or_gone
+    if [ ! -s "$work/display" ]; then
+        kill -0 "$session" 2>/dev/null || session=""  # gamescope ended by itself: no limit was hit
+        fail "gamescope did not start its child: $(gamescope_trouble)"
+    fi
     gs_display=$(cat "$work/display")
+    wait_for 30 xwayland_preloaded ||
+        fail "gamescope's Xwayland runs without the tests' preload (WLR_XWAYLAND=/tmp/gamescope/xwayland.sh)"
 }
 
 # ---- Screenshots ----------------------------------------------------------------------
