@@ -143,6 +143,7 @@ x_tool() { if [ -n "$gs_display" ]; then gx "$@"; else command "$@"; fi; }
 xdotool() { x_tool xdotool "$@"; }
 xprop() { x_tool xprop "$@"; }
 xwininfo() { x_tool xwininfo "$@"; }
+# shellcheck disable=SC2120  # the shared helpers call it bare
 xdpyinfo() { x_tool xdpyinfo "$@"; }
 tool() { gx /tmp/gamescope/gamescope_tools "$@"; }
 
@@ -182,8 +183,8 @@ gamescope_trouble() {
 
 # This session's Xwayland (a process below it, seen from the host) has the preload mapped.
 below_session() {
-    local pid=$1 depth
-    for depth in $(seq 40); do
+    local pid=$1 _
+    for _ in $(seq 40); do
         [ "$pid" = "$session" ] && return 0
         pid=$(awk '{print $4}' "/proc/$pid/stat" 2>/dev/null) || return 1
         [ -n "$pid" ] && [ "$pid" -gt 1 ] || return 1
