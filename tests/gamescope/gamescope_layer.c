@@ -8,6 +8,9 @@
 //   can only make through /dev/udmabuf, absent from many kernels: the export
 //   is dropped, and the "DMA-BUF" it then asks for such memory, only ever
 //   polled as a fence and closed, is an eventfd that reads as signalled.
+// Built by the stage against the host's Vulkan headers (Debian 12's
+// libvulkan-dev); it runs under the sid root's loader, which takes its
+// manifest (format 1.0.0) and interface version 2.
 
 #include <vulkan/vk_layer.h>
 #include <vulkan/vulkan.h>

@@ -10,6 +10,8 @@
 // Xwayland's protocol calls are libwayland-client's inline stubs, all of
 // which end in wl_proxy_marshal_flags: that one function is wrapped, and its
 // arguments are read by the request's signature as libwayland reads them.
+// Built by the stage against the host's libwayland-dev (1.21: the _flags
+// calls came in 1.20), linked to the libwayland-client Xwayland has loaded.
 
 #include <wayland-client-core.h>
 #include <wayland-client-protocol.h>
