@@ -6,10 +6,16 @@
 
 # pcsx2 and what it needs here and Debian's package does not pull in: Mesa for
 # OpenGL and Vulkan on the CPU, the shader compiler its Vulkan renderer
-# dlopens, Qt's X11 platform, one font.
+# dlopens, Qt's X11 platform, one font. Then the Steam Deck's compositor for
+# the Game Mode rounds: sid's gamescope (Debian 12's has no headless back
+# end), its Xwayland, and the X tools run as the player on its display (its
+# X server takes no one else); X's core fonts, without which SDL2's message
+# boxes cannot open there (they ask for a "medium-r-normal" font, and
+# Xwayland's built-in one is semicondensed).
 ZELTOR_SID_PCSX2_VERSION=2.8.2+dfsg-2+b1
 ZELTOR_SID_PACKAGES=(libgl1 libegl1 libgl1-mesa-dri libegl-mesa0 mesa-vulkan-drivers libvulkan1 libshaderc1
-    qt6-qpa-plugins libxkbcommon-x11-0 libxcb-cursor0 fonts-dejavu-core ca-certificates)
+    qt6-qpa-plugins libxkbcommon-x11-0 libxcb-cursor0 fonts-dejavu-core ca-certificates
+    gamescope xwayland x11-utils xdotool xfonts-base)
 # SDL3's headers, unpacked beside (not installed), for the tests' virtual pad
 # that PCSX2's own SDL sees.
 ZELTOR_SID_HEADER_PACKAGE=libsdl3-dev

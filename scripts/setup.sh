@@ -26,8 +26,9 @@ zeltor_install_packages() {
 ZELTOR_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libxcb1-dev libgl-dev libsimpleini-dev
     zlib1g-dev liblz4-dev liblzma-dev libzstd-dev libflac-dev fonts-lato dpkg-dev libvulkan-dev)
 ZELTOR_RUN_PACKAGES=(zenity)
+# libwayland-dev: the headers of the Game Mode rounds' Xwayland preload.
 ZELTOR_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libpng-dev xvfb xauth x11-utils xdotool genisoimage xorriso
-    mame-tools openbox procps clang libclang-rt-14-dev libvulkan1 mesa-vulkan-drivers)
+    mame-tools openbox procps clang libclang-rt-14-dev libvulkan1 mesa-vulkan-drivers libwayland-dev)
 ZELTOR_BENCH_PACKAGES=(libbenchmark-dev)
 
 # The launcher loads its fonts from assets/fonts; we link Debian's Lato rather

@@ -182,7 +182,7 @@ unpack_package() {
 # with its disc, made once for this package, this root and these scripts.
 make_seed() {
     local key form
-    key=$(cat "$tarball" "$tools" "$0" | sha1sum | cut -c1-16)-$(basename "$root")
+    key=$(cat "$tarball" "$tools" "${BASH_SOURCE[0]}" | sha1sum | cut -c1-16)-$(basename "$root")
     exec 9>"$seed.lock"
     flock 9
     if [ "$(cat "$seed/key" 2>/dev/null)" != "$key" ]; then
@@ -800,6 +800,9 @@ run_bench() {
     echo "ratio: $(awk "BEGIN {printf \"%.3f\", $l / $d}") (goal: at most 1.05)"
 }
 
+# The Game Mode rounds (gamescope_test.sh) take the set-up and helpers above
+# and run rounds of their own.
+[ "${BASH_SOURCE[0]}" = "$0" ] || return 0
 start_x
 make_seed
 case $round in

@@ -1,0 +1,513 @@
+#!/usr/bin/env bash
+# The players' Linux package and Debian's real PCSX2 inside gamescope, the
+# Steam Deck's compositor (Debian sid's, in the sid root of
+# scripts/pcsx2_root.sh), headless at the Deck's 1280x800, as a player sees it
+# in Game Mode. One round per run; each runs in plain gamescope (plain) and in
+# Steam's mode, -e (steam), where a watcher of ours stands in for Steam
+# (gamescope_tools watch: STEAM_GAME on each window of the launcher's
+# processes as it appears, then the base layer's app id):
+#   launcher   the launcher fills the output (its window at 0,0 and 1280x800,
+#              focused by gamescope, its own corner pixels at the screenshot's
+#              corners: no bars), and an arrow key moves its focus frame in
+#              the next screenshot
+#   game       Play (Return): PCSX2's window focused and filling the output,
+#              PCSX2's log as a Play's; Escape back to the launcher, focused
+#              again; Play again, F10 opens PCSX2's pause menu (seen in the
+#              screenshots), whose Close Game brings the launcher back
+#   not_found  no PCSX2 (its folder hidden): each box is focused, fits the
+#              output, shows, and is answered by Return; then the launcher
+# Proofs come from gamescope's screenshots (gamescopectl), its root
+# properties (GAMESCOPE_FOCUSED_WINDOW), the X server (run as the player:
+# gamescope's Xwayland takes no one else) and PCSX2's log.
+# On a machine without a graphics card gamescope needs two shims of the
+# tests' own, built here (tests/gamescope/): a Vulkan layer that gamescope
+# alone loads, and a preload for its Xwayland alone (WLR_XWAYLAND); the
+# launcher and PCSX2 get neither.
+# PCSX2's folder and the unpacked package come from the real PCSX2 rounds'
+# seed (real_pcsx2_test.sh, whose set-up and helpers this file takes). Each
+# round has its own XDG_RUNTIME_DIR (so its own gamescope-0 socket) and X
+# sockets, and gets the first X display no one holds.
+# Usage: gamescope_test.sh plain|steam ROUND TARBALL   (as root)
+set -u
+mode=$1
+shift
+[ "$mode" = plain ] || [ "$mode" = steam ] || { echo "FAIL: mode '$mode' is neither plain nor steam"; exit 1; }
+gs_here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+# shellcheck source=real_pcsx2_test.sh
+source "$gs_here/real_pcsx2_test.sh" "$@"
+shims_src=$gs_here/../gamescope
+shims=${ZELTOR_GAMESCOPE_SHIMS:-$(dirname "$tarball")/gamescope-shims}
+layer_name=VK_LAYER_ZELTOR_gamescope_on_cpu
+app_id=7690
+gs_display=""
+# A failed round's screenshots are kept here (every round's with
+# ZELTOR_GAMESCOPE_KEEP_SHOTS=1).
+kept_shots=${ZELTOR_GAMESCOPE_SHOTS:-$(dirname "$tarball")/gamescope-shots}/$mode.$round
+keep_shots() {
+    ls "$work"/shot-*.png >/dev/null 2>&1 || return 0
+    rm -rf "$kept_shots" && mkdir -p "$kept_shots" && cp "$work"/shot-*.png "$kept_shots/" &&
+        echo "screenshots kept in $kept_shots"
+}
+eval "real_pcsx2_fail() $(declare -f fail | tail -n +2)"
+fail() {
+    keep_shots
+    [ -s "$work/gamescope.log" ] && { echo "--- gamescope (last lines)"; grep -v '^>' "$work/gamescope.log" | tail -n 8; }
+    real_pcsx2_fail "$@"
+}
+
+# ---- The machine and the shims -----------------------------------------------------
+
+# What gamescope needs here that the shims cannot stand in for.
+check_machine() {
+    local lacks=()
+    [ -x "$root/usr/games/gamescope" ] || lacks+=("gamescope in the sid root (scripts/pcsx2_root.sh installs it)")
+    [ -x "$root/usr/bin/Xwayland" ] || lacks+=("Xwayland in the sid root")
+    [ -x "$root/usr/bin/xdotool" ] && [ -x "$root/usr/bin/xwininfo" ] || lacks+=("xdotool and x11-utils in the sid root")
+    [ -f "$root/usr/share/vulkan/icd.d/lvp_icd.json" ] ||
+        lacks+=("Mesa's software Vulkan driver in the sid root (mesa-vulkan-drivers)")
+    [ -d /dev/shm ] || lacks+=("/dev/shm (gamescope's keymap is shared memory)")
+    command -v gcc >/dev/null || lacks+=("gcc, to build the Vulkan layer and the Xwayland preload")
+    local header
+    for header in vulkan/vk_layer.h:libvulkan-dev wayland-client-core.h:libwayland-dev X11/Xlib.h:libx11-dev \
+        png.h:libpng-dev; do
+        [ -f "/usr/include/${header%%:*}" ] || lacks+=("${header%%:*} (${header#*:}), to build the shims")
+    done
+    [ ${#lacks[@]} -eq 0 ] || fail "gamescope cannot run on this machine; it lacks: $(IFS=';'; echo "${lacks[*]}")"
+}
+
+# The layer and its manifest, the preload and its Xwayland wrapper, the tools:
+# built once per source, beside the package.
+build_shims() {
+    local key
+    key=$(cat "$shims_src"/*.c "${BASH_SOURCE[0]}" | sha1sum | cut -c1-16)
+    exec 8>"$shims.lock"
+    flock 8
+    if [ "$(cat "$shims/key" 2>/dev/null)" != "$key" ]; then
+        rm -rf "$shims" "$shims.tmp"
+        mkdir -p "$shims.tmp"
+        gcc -O1 -Wall -Wextra -shared -fPIC -o "$shims.tmp/gamescope_layer.so" "$shims_src/gamescope_layer.c" \
+            >"$shims.tmp/build.log" 2>&1 &&
+            gcc -O1 -Wall -Wextra -shared -fPIC -o "$shims.tmp/xwayland_fresh_buffers.so" \
+                "$shims_src/xwayland_fresh_buffers.c" -lwayland-client >>"$shims.tmp/build.log" 2>&1 &&
+            gcc -O1 -Wall -Wextra -o "$shims.tmp/gamescope_tools" "$shims_src/gamescope_tools.c" -lX11 -lpng -ldl \
+                >>"$shims.tmp/build.log" 2>&1 || fail "the gamescope shims did not build: $(tail -n 5 "$shims.tmp/build.log")"
+        # Manifest 1.0.0: every loader reads it, sid's too; the loader asks
+        # the layer for interface version 2.
+        cat >"$shims.tmp/gamescope_layer.json" <<EOF
+{
+    "file_format_version": "1.0.0",
+    "layer": {
+        "name": "$layer_name",
+        "type": "GLOBAL",
+        "library_path": "./gamescope_layer.so",
+        "api_version": "1.3.0",
+        "implementation_version": "1",
+        "description": "gamescope on a software Vulkan device (the launcher's tests)"
+    }
+}
+EOF
+        printf '#!/bin/sh\nLD_PRELOAD=/tmp/gamescope/xwayland_fresh_buffers.so exec /usr/bin/Xwayland "$@"\n' \
+            >"$shims.tmp/xwayland.sh"
+        chmod 0755 "$shims.tmp/xwayland.sh" "$shims.tmp/gamescope_tools"
+        echo "$key" >"$shims.tmp/key" && mv "$shims.tmp" "$shims" || fail "shims in $shims"
+    fi
+    exec 8>&-
+}
+
+# ---- Running in the root -------------------------------------------------------------
+
+# Like in_root, with what gamescope needs: /dev/shm, this round's own X
+# sockets (its /tmp/.X11-unix, not the host's), gamescope's display, and the
+# root's /usr/games seen at /tmp/games as well (not_found hides /usr/games
+# from the launcher, not gamescope from us).
+gs_in_root() {
+    ${IN_ROOT_LIMIT:+timeout -k 10 $IN_ROOT_LIMIT} unshare --mount --pid --fork --kill-child sh -c '
+        root=$1 work=$2 hide=$3 extra=$4 display=$5
+        shift 5
+        mount -t proc proc "$root/proc" && mount --rbind /sys "$root/sys" && mount --rbind /dev "$root/dev" &&
+            mount --bind /dev/shm "$root/dev/shm" &&
+            mount -t tmpfs tmpfs "$root/run" && mkdir -p "$root/run/user/1000" &&
+            mount --bind "$work/run" "$root/run/user/1000" && mount --bind "$work" "$root/tmp" &&
+            mount --bind "$root/usr/games" "$root/tmp/games" && mount --bind "$work/home" "$root/home/player" &&
+            { [ -z "$hide" ] || mount --bind "$work/empty" "$root$hide"; } &&
+            exec chroot --userspec=1000:1000 "$root" env -i HOME=/home/player XDG_RUNTIME_DIR=/run/user/1000 \
+                PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games DISPLAY="$display" LANG=C.UTF-8 \
+                GAMESCOPE_WAYLAND_DISPLAY=gamescope-0 $extra "$@"' sh "$root" "$work" "${ZELTOR_HIDE:-}" \
+        "${IN_ROOT_ENV:-}" "$gs_display" "$@"
+}
+
+# The X tools of the shared helpers, on gamescope's display as the player
+# once a session has one (before that, the seed's Xvfb on the host's).
+gx() { IN_ROOT_LIMIT=30 gs_in_root "$@"; }
+x_tool() { if [ -n "$gs_display" ]; then gx "$@"; else command "$@"; fi; }
+xdotool() { x_tool xdotool "$@"; }
+xprop() { x_tool xprop "$@"; }
+xwininfo() { x_tool xwininfo "$@"; }
+# shellcheck disable=SC2120  # the shared helpers call it bare
+xdpyinfo() { x_tool xdpyinfo "$@"; }
+tool() { gx /tmp/gamescope/gamescope_tools "$@"; }
+
+find_window() { tool windows "$1" 2>/dev/null | head -n 1; }
+has_window() { tool windows "$1" >/dev/null 2>&1; }
+focused_window() { xprop -root GAMESCOPE_FOCUSED_WINDOW 2>/dev/null | sed -n 's/.* = \([0-9]*\)$/\1/p'; }
+# gamescope shows this window on top and the X server gives it the keyboard.
+gamescope_focused() { [ "$(focused_window)" = "$1" ] && [ "$(xdotool getwindowfocus 2>/dev/null)" = "$1" ]; }
+
+new_gs_session() {
+    new_session "$mode.$1" "$2"
+    mkdir -p "$work/games" "$work/gamescope"
+    # The round's X sockets: Xwayland, run as the player, makes them here.
+    chmod 1777 "$work/.X11-unix"
+    cp -a "$shims/." "$work/gamescope/"
+    rm -f "$work"/shot-*.png
+    shots=0
+}
+
+# Why gamescope did not come up, from its log.
+gamescope_trouble() {
+    local glog=$work/gamescope.log
+    if grep -q "Missing required extension" "$glog"; then
+        echo "the Vulkan layer was not used: $(grep -m 2 "Missing required extension" "$glog" | tr '\n' ' ')"
+    elif grep -q "vkAllocateMemory failed" "$glog"; then
+        echo "it could not allocate its output's memory (a DMA-BUF: no /dev/udmabuf, and the layer did not take the export)"
+    elif grep -q "Failed to initialize Vulkan\|vkCreateInstance failed" "$glog"; then
+        echo "no Vulkan device it can use"
+    elif grep -q "No display available" "$glog"; then
+        echo "Xwayland found no X display to take: $(grep -m 1 "Failed to bind socket" "$glog")"
+    elif grep -q "Failed to allocate shm file" "$glog"; then
+        echo "no shared memory for its keymap (/dev/shm)"
+    else
+        echo "its log ends: $(grep -v '^>' "$glog" | tail -n 6 | tr '\n' ' ')"
+    fi
+}
+
+# This session's Xwayland (a process below it, seen from the host) has the preload mapped.
+below_session() {
+    local pid=$1 _
+    for _ in $(seq 40); do
+        [ "$pid" = "$session" ] && return 0
+        pid=$(awk '{print $4}' "/proc/$pid/stat" 2>/dev/null) || return 1
+        [ -n "$pid" ] && [ "$pid" -gt 1 ] || return 1
+    done
+    return 1
+}
+xwayland_preloaded() {
+    local pid
+    for pid in $(pgrep -x Xwayland); do
+        below_session "$pid" && grep -q xwayland_fresh_buffers.so "/proc/$pid/maps" 2>/dev/null && return 0
+    done
+    return 1
+}
+child_started_or_gone() { [ -s "$work/display" ] || ! kill -0 "$session" 2>/dev/null; }
+
+# gamescope with the launcher as its child, under the session's hard limit.
+# The child drops the shims' variables; in steam mode it starts the watcher
+# (not in gamescope's tree above the launcher: a sibling, given the shell's
+# pid as the tree to tag).
+start_launcher() {
+    rm -f "$work/code" "$work/display" "$work/watcher.out" "$work/gamescope.log"
+    local steam=""
+    [ "$mode" = steam ] && steam=-e
+    gs_display=""
+    IN_ROOT_LIMIT=$session_limit gs_in_root env PATH=/tmp/games:/usr/local/bin:/usr/bin:/bin \
+        VK_ADD_LAYER_PATH=/tmp/gamescope VK_INSTANCE_LAYERS=$layer_name WLR_XWAYLAND=/tmp/gamescope/xwayland.sh \
+        gamescope --backend headless -W $width -H $height -w $width -h $height $steam -- \
+        env -u VK_ADD_LAYER_PATH -u VK_INSTANCE_LAYERS -u WLR_XWAYLAND \
+        PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games sh -c '
+            echo "$DISPLAY" >/tmp/display
+            [ "$1" != steam ] || /tmp/gamescope/gamescope_tools watch "$4" $$ >/tmp/watcher.out 2>&1 &
+            cd "$2" && "$3" >/tmp/zeltor.out 2>&1
+            echo $? >/tmp/code' sh "$mode" "$launcher_cwd" "$launcher_program" "$app_id" \
+        >"$work/gamescope.log" 2>&1 &
+    session=$!
+    wait_for 60 child_started_or_gone
+    if [ ! -s "$work/display" ]; then
+        kill -0 "$session" 2>/dev/null || session=""  # gamescope ended by itself: no limit was hit
+        fail "gamescope did not start its child: $(gamescope_trouble)"
+    fi
+    gs_display=$(cat "$work/display")
+    wait_for 30 xwayland_preloaded ||
+        fail "gamescope's Xwayland runs without the tests' preload (WLR_XWAYLAND=/tmp/gamescope/xwayland.sh)"
+}
+
+# ---- Screenshots ----------------------------------------------------------------------
+
+# A PNG gamescope has finished: it decodes, and its size held since the last look.
+shot_size=""
+shot_done() {
+    local size
+    size=$(stat -c %s "$1" 2>/dev/null) || return 1
+    [ "$size" = "$shot_size" ] && "$shims/gamescope_tools" png-corners "$1" >/dev/null 2>&1 && return 0
+    shot_size=$size
+    return 1
+}
+# What is on the output, into a new PNG: its path in $last_shot. (Results go
+# to variables, not output: fail must end the script, not a subshell.)
+last_shot=""
+shot() {
+    shots=$((shots + 1))
+    local name=shot-$shots.png
+    shot_size=""
+    gx /tmp/games/gamescopectl screenshot "/tmp/$name" >/dev/null 2>&1 || fail "gamescopectl screenshot failed"
+    wait_for 30 shot_done "$work/$name" || fail "gamescope wrote no screenshot $name"
+    last_shot=$work/$name
+}
+changed_pixels() { "$shims/gamescope_tools" png-diff "$1" "$2" | cut -d' ' -f1; }
+# Screenshots until two in a row differ by at most QUIET pixels (0 unless
+# told): the output has settled. PCSX2's menu has a clock and a pulsing
+# selection, about 1200 pixels a second.
+settled_shot() {  # settled_shot [QUIET]
+    local last deadline=$((SECONDS + 60))
+    shot
+    while :; do
+        last=$last_shot
+        shot
+        [ "$(changed_pixels "$last" "$last_shot")" -le "${1:-0}" ] && return 0
+        [ $SECONDS -lt $deadline ] || fail "the output did not settle in 60 s"
+    done
+}
+# Screenshots until one differs from BEFORE by at least MIN pixels; fails
+# after SECONDS (60), or returns 1 when told to.
+unlike() {  # unlike BEFORE MIN SECONDS
+    local deadline=$((SECONDS + $3))
+    while :; do
+        shot
+        [ "$(changed_pixels "$1" "$last_shot")" -ge "$2" ] && return 0
+        [ $SECONDS -lt $deadline ] || return 1
+    done
+}
+shot_unlike() {  # shot_unlike BEFORE MIN WHAT
+    unlike "$1" "$2" 60 || fail "$3: no screenshot changed in 60 s"
+}
+
+near() {  # near RRGGBB RRGGBB: each channel within a little
+    local i a b
+    for i in 0 2 4; do
+        a=$((16#${1:i:2})) b=$((16#${2:i:2}))
+        [ $((a > b ? a - b : b - a)) -le 12 ] || return 1
+    done
+}
+
+expect_at_output() {  # expect_at_output WINDOW WHAT: at 0,0 at the output's size
+    local geometry
+    geometry=$(xwininfo -id "$1" | awk '/Absolute upper-left X:/ {x=$4} /Absolute upper-left Y:/ {y=$4}
+        /^  Width:/ {w=$2} /^  Height:/ {h=$2} END {print x, y, w, h}')
+    [ "$geometry" = "0 0 $width $height" ] || fail "$2: its window is at $geometry (x y w h), not 0 0 $width $height"
+}
+
+# The window is at 0,0 at the output's size, and the screenshot's corners are
+# its own pixels, not black (gamescope draws bars black).
+expect_fills_output() {  # expect_fills_output WINDOW SHOT WHAT
+    local own seen i
+    expect_at_output "$1" "$3"
+    read -ra own <<<"$(tool corners "$1")"
+    [ ${#own[@]} -eq 4 ] || fail "$3: its pixels could not be read"
+    read -ra seen <<<"$("$shims/gamescope_tools" png-corners "$2")"
+    [ "${seen[0]} ${seen[1]}" = "$width $height" ] || fail "$3: the screenshot is ${seen[0]}x${seen[1]}"
+    for i in 0 1 2 3; do
+        [ "${own[i]}" != 000000 ] || fail "$3: its own corner $i is black: no proof against a bar"
+        near "${own[i]}" "${seen[i + 2]}" ||
+            fail "$3: screenshot corner $i is ${seen[i + 2]}, the window's own is ${own[i]} (corners ${seen[*]:2})"
+    done
+    echo "$3 fills the output: ${width}x${height} at 0,0; corners ${own[*]} on screen"
+}
+
+# ---- The launcher and the game under gamescope -------------------------------------------
+
+launcher_window() { find_window "^$launcher_title\$"; }
+
+# The launcher is up, and gamescope has given it the output and the keyboard.
+wait_launcher() {
+    wait_for 60 has_window "^$launcher_title\$" ||
+        fail "no launcher window (stdout: $(cat "$work/zeltor.out" 2>/dev/null)); $(gamescope_report)"
+    local window
+    window=$(launcher_window)
+    wait_for 60 gamescope_focused "$window" || fail "gamescope did not focus the launcher; $(gamescope_report)"
+}
+
+gamescope_report() {
+    echo "focused $(focused_window), X focus $(xdotool getwindowfocus 2>/dev/null);" \
+        "windows: $(tool windows . 2>/dev/null | tr '\n' ' ')${mode/plain/}" \
+        "$([ "$mode" = steam ] && tr '\n' ' ' <"$work/watcher.out")"
+}
+
+# A Play: Return on the launcher, then PCSX2 booted, its window focused.
+play_in_gamescope() {
+    play
+    local window
+    window=$(game_window)
+    wait_for 60 gamescope_focused "$window" || fail "gamescope did not focus PCSX2's window; $(gamescope_report)"
+}
+
+# Since the game's last key: how long until the launcher is focused again.
+wait_back() {  # wait_back RUNS STARTED_NS KEY
+    wait_for 60 sh -c "[ \$(grep -cF '$back_line' '$zlog') -ge $1 ]" || fail "the launcher did not come back after $3"
+    wait_launcher
+    echo "launcher focused again $((($(date +%s%N) - $2) / 1000000)) ms after $3"
+}
+
+# In Steam's mode, the watcher's app id on the window and, once, on the base layer.
+expect_steam_game() {  # expect_steam_game WINDOW WHAT
+    [ "$mode" = steam ] || return 0
+    local id base
+    id=$(xprop -id "$1" STEAM_GAME 2>/dev/null | sed -n 's/.* = \([0-9]*\)$/\1/p')
+    base=$(xprop -root GAMESCOPECTRL_BASELAYER_APPID 2>/dev/null | sed -n 's/.* = \([0-9]*\)$/\1/p')
+    [ "$id" = $app_id ] && [ "$base" = $app_id ] ||
+        fail "$2: STEAM_GAME '$id', base layer '$base', not $app_id"
+    echo "$2 has STEAM_GAME = $app_id, as the base layer"
+}
+
+round_launcher() {
+    new_gs_session launcher entry
+    start_launcher
+    wait_launcher
+    local window before after box
+    window=$(launcher_window)
+    expect_steam_game "$window" "the launcher"
+    settled_shot
+    before=$last_shot
+    expect_fills_output "$window" "$before" "the launcher"
+    # A launcher just shown may not take the first key yet: pressed again
+    # only while the output has not changed.
+    local attempt
+    for attempt in 1 2 3; do
+        xdotool key Right
+        unlike "$before" 1 15 && break
+        [ $attempt -lt 3 ] || fail "Right arrow: no screenshot changed"
+    done
+    after=$last_shot
+    box=$("$shims/gamescope_tools" png-diff "$before" "$after")
+    echo "Right arrow (press $attempt): $box (pixels changed, their box)"
+    quit_launcher
+}
+
+# Escape (PCSX2's ShutdownVM here) as in the real rounds: pressed again while
+# the game still has the keyboard and the launcher is not back.
+leave_game_with_escape() {  # leave_game_with_escape RUNS
+    local attempt window started
+    window=$(game_window)
+    for attempt in 1 2 3 4 5 6; do
+        started=$(date +%s%N)
+        xdotool key Escape
+        wait_for 10 sh -c "[ \$(grep -cF '$back_line' '$zlog') -ge $1 ]" && break
+        gamescope_focused "$window" || break
+    done
+    wait_back "$1" "$started" Escape
+}
+
+# F10 opens PCSX2's pause menu; Up goes to Close Game, Return opens its list
+# (Exit Without Saving focused), Return closes the game. Each key waits for
+# the screenshot that shows the last one's effect: far more changed pixels
+# than the menu's own clock and pulse.
+menu_quiet=3000 menu_change=8000
+close_game_with_menu() {
+    local game menu changes started
+    settled_shot $menu_quiet
+    game=$last_shot
+    xdotool key F10
+    wait_for 20 log_has "(VMManager) Pausing..." || fail "F10 did not pause the game"
+    shot_unlike "$game" $((width * height / 20)) "PCSX2's pause menu"
+    # Drawn over the whole output: every pixel up to each edge has changed.
+    changes=$("$shims/gamescope_tools" png-diff "$game" "$last_shot")
+    [ "${changes#* }" = "0 0 $((width - 1)) $((height - 1))" ] ||
+        fail "PCSX2's pause menu changed only $changes (pixels, their box) of the output"
+    echo "pause menu: $changes (pixels changed, their box)"
+    settled_shot $menu_quiet
+    menu=$last_shot
+    expect_fills_output "$(game_window)" "$menu" "PCSX2's pause menu"
+    xdotool key Up
+    shot_unlike "$menu" $menu_change "Up in the pause menu"
+    echo "Up: $("$shims/gamescope_tools" png-diff "$menu" "$last_shot")"
+    settled_shot $menu_quiet
+    menu=$last_shot
+    xdotool key Return
+    shot_unlike "$menu" $menu_change "Close Game's list"
+    echo "Return on Close Game: $("$shims/gamescope_tools" png-diff "$menu" "$last_shot")"
+    settled_shot $menu_quiet
+    started=$(date +%s%N)
+    xdotool key Return
+    wait_back 2 "$started" "Exit Without Saving"
+}
+
+round_game() {
+    new_gs_session game entry
+    start_launcher
+    wait_launcher
+    local launcher_shot window
+    settled_shot
+    launcher_shot=$last_shot
+    play_in_gamescope
+    window=$(game_window)
+    expect_loaded_game_file
+    expect_profile_loaded
+    expect_controller_configured
+    log_has "Not using Vulkan for software renderer." || fail "PCSX2 did not choose its renderer itself"
+    shot_unlike "$launcher_shot" $((width * height / 2)) "PCSX2's first frame"
+    expect_at_output "$window" "PCSX2's window"
+    expect_steam_game "$window" "PCSX2's window"
+    echo "PCSX2's window at 0,0, ${width}x${height}, focused; its frame on the output"
+    leave_game_with_escape 1
+    play_in_gamescope
+    close_game_with_menu
+    quit_launcher
+}
+
+# The first window whose name matches, into $work/box.
+box_window() {
+    find_window "$1" >"$work/box"
+    [ -s "$work/box" ]
+}
+
+round_not_found() {
+    new_gs_session not_found entry
+    ZELTOR_HIDE=/usr/games
+    start_launcher
+    wait_launcher
+    local before title window size attempt shown
+    settled_shot
+    before=$last_shot
+    press_play
+    for title in '^Zeltor: Localizar Motor Gr.*fico$' '^Zeltor: Localizar Motor Gr.*fico$' \
+        '^Zeltor: Vornhal .* Error$'; do
+        wait_for 30 box_window "$title" || fail "no box $title; $(gamescope_report)"
+        window=$(cat "$work/box")
+        wait_for 30 gamescope_focused "$window" || fail "gamescope did not focus box $title; $(gamescope_report)"
+        expect_steam_game "$window" "box '$title'"
+        size=$(window_size "$window")
+        [ "${size% *}" -le $width ] && [ "${size#* }" -le $height ] || fail "box '$title' is $size"
+        shot_unlike "$before" $((width * height / 50)) "box $title"
+        shown=$last_shot
+        echo "box '$title': $size, focused, on screen ($("$shims/gamescope_tools" png-diff "$before" "$shown" |
+            cut -d' ' -f1) pixels unlike the last screen)"
+        # As in the real rounds: only its destruction, followed from before
+        # the key, says this box closed (the next one may get its id).
+        tool watch-gone "$window" 60 >"$work/watch" 2>&1 &
+        wait_for 30 grep -qx watching "$work/watch" || fail "box $title cannot be followed: $(cat "$work/watch")"
+        for attempt in 1 2 3; do
+            grep -qx gone "$work/watch" && break
+            gamescope_focused "$window" && xdotool key Return
+            wait_for 15 grep -qx gone "$work/watch" && break
+        done
+        grep -qx gone "$work/watch" || fail "box $title did not close"
+        before=$shown
+    done
+    wait_launcher
+    [ "$(zeltor_log_count "No se pudo iniciar el juego")" = 1 ] || fail "no log line of the failed start"
+    quit_launcher
+}
+
+check_machine
+# PCSX2's -testconfig, should the seed need making, runs on an Xvfb of the host.
+start_x
+make_seed
+kill "$wm" "$xvfb" 2>/dev/null
+wm="" xvfb=""
+build_shims
+case $round in
+launcher) round_launcher ;;
+game) round_game ;;
+not_found) round_not_found ;;
+*) fail "unknown round $round" ;;
+esac
+[ "${ZELTOR_GAMESCOPE_KEEP_SHOTS:-0}" = 1 ] && keep_shots
+echo "PASS"
