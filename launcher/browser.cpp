@@ -50,7 +50,6 @@ constexpr int kInspectionsInFlight = 4;
 // The pad's controls that repeat while held, as Dear ImGui repeats keys.
 const uint32_t kRepeating[] = {kPadUp, kPadDown, kPadL1, kPadR1};
 
-const char* const kHint = "A Elegir · B Atrás · Y Todos los archivos · L1/R1 Página";
 const char* const kKeysHint = "Intro Elegir · Retroceso Subir · Esc Atrás · una letra salta a ese nombre";
 
 }  // namespace
@@ -1082,7 +1081,8 @@ void draw_browser(LauncherState& state) {
     float below = 0.0f;
     {
         FontScope font(state.fontSmall);
-        below += ImGui::CalcTextSize(kHint, nullptr, false, wrap).y + style.ItemSpacing.y;
+        below += ImGui::CalcTextSize(pad_browser_hint(pad_kind(state.pad)), nullptr, false, wrap).y +
+                 style.ItemSpacing.y;
         below += ImGui::CalcTextSize(kKeysHint, nullptr, false, wrap).y + style.ItemSpacing.y;
     }
     if (reason[0] != '\0') {
@@ -1128,7 +1128,7 @@ void draw_browser(LauncherState& state) {
     {
         FontScope font(state.fontSmall);
         ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(0.65f, 0.74f, 0.85f, 1.0f));
-        ImGui::TextWrapped("%s", kHint);
+        ImGui::TextWrapped("%s", pad_browser_hint(pad_kind(state.pad)));
         note_item(state, "browser hint");
         ImGui::TextWrapped("%s", kKeysHint);
         note_item(state, "browser keys hint");

@@ -235,3 +235,27 @@ void close_pads(LauncherGamepad* pad) {
         if (slot.controller != nullptr) close_slot(&slot);
     memset(pad, 0, sizeof *pad);
 }
+
+int pad_kind(const LauncherGamepad& pad) {
+    for (const PadSlot& slot : pad.slots)
+        if (slot.controller != nullptr) return static_cast<int>(SDL_GameControllerGetType(slot.controller));
+    return 0;
+}
+
+const char* pad_browser_hint(int kind) {
+    switch (kind) {
+        case SDL_CONTROLLER_TYPE_PS3:
+        case SDL_CONTROLLER_TYPE_PS4:
+        case SDL_CONTROLLER_TYPE_PS5:
+            return "Cruz Elegir · Círculo Atrás · Triángulo Todos los archivos · L1/R1 Página";
+        case SDL_CONTROLLER_TYPE_XBOX360:
+        case SDL_CONTROLLER_TYPE_XBOXONE:
+            return "A Elegir · B Atrás · Y Todos los archivos · LB/RB Página";
+        case SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO:
+            // SDL names a Nintendo pad's buttons by their labels.
+            return "A Elegir · B Atrás · Y Todos los archivos · L/R Página";
+        default:
+            // The Steam Deck's own controls, and pads SDL cannot tell.
+            return "A Elegir · B Atrás · Y Todos los archivos · L1/R1 Página";
+    }
+}

@@ -63,3 +63,10 @@ void feed_pad_navigation(LauncherState& state);
 void hold_pad_controls_over(LauncherGamepad* pad);
 
 void close_pads(LauncherGamepad* pad);
+
+// What the player's pad prints on its buttons, for hints: the first open
+// controller's kind (SDL_GameControllerType), 0 when none is open.
+int pad_kind(const LauncherGamepad& pad);
+// The browser's button hints in the words of that kind of pad: PlayStation
+// pads name their face buttons by shape, Xbox pads their shoulders LB and RB.
+const char* pad_browser_hint(int kind);

@@ -3,6 +3,7 @@
 // a controller of SDL's own making. Real folders and images in the test's
 // own temporary folder, HOME pointed at it.
 
+#include <SDL.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,6 +16,7 @@
 
 #include "common/text.h"
 #include "launcher/browser.h"
+#include "launcher/gamepad.h"
 #include "launcher/session.h"
 #include "library/disc_search.h"
 #include "library/folder_listing.h"
@@ -581,6 +583,22 @@ TEST_F(LauncherBrowserPad, BGoesUpAndClosesAndYShowsEveryFile) {
 }
 
 // ---- Where the browser stands in for the system's dialog ----------------------------
+
+// The hints name the buttons as the player's pad prints them.
+TEST(LauncherBrowserHints, TheHintsNameThePadsOwnButtons) {
+    const struct {
+        int kind;
+        const char* hint;
+    } cases[] = {
+        {0, "A Elegir · B Atrás · Y Todos los archivos · L1/R1 Página"},
+        {SDL_CONTROLLER_TYPE_VIRTUAL, "A Elegir · B Atrás · Y Todos los archivos · L1/R1 Página"},
+        {SDL_CONTROLLER_TYPE_PS4, "Cruz Elegir · Círculo Atrás · Triángulo Todos los archivos · L1/R1 Página"},
+        {SDL_CONTROLLER_TYPE_PS5, "Cruz Elegir · Círculo Atrás · Triángulo Todos los archivos · L1/R1 Página"},
+        {SDL_CONTROLLER_TYPE_XBOXONE, "A Elegir · B Atrás · Y Todos los archivos · LB/RB Página"},
+        {SDL_CONTROLLER_TYPE_NINTENDO_SWITCH_PRO, "A Elegir · B Atrás · Y Todos los archivos · L/R Página"},
+    };
+    for (const auto& c : cases) EXPECT_STREQ(pad_browser_hint(c.kind), c.hint) << c.kind;
+}
 
 TEST(LauncherSession, GamescopeIsToldByItsVariables) {
     const struct {
