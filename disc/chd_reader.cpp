@@ -13,6 +13,7 @@
 #include <zlib.h>
 #include <zstd.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -82,20 +83,27 @@ void put_be(unsigned char* p, int bytes, uint64_t value) {
 }
 
 // CRC-16/CCITT (polynomial 0x1021, start 0xFFFF), as MAME checks maps and hunks with.
-uint16_t crc16(const unsigned char* data, size_t length) {
-    static uint16_t table[256];
-    static bool ready = false;
-    if (!ready) {
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t crc = i << 8;
-            for (int b = 0; b < 8; ++b) crc = (crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1;
-            table[i] = static_cast<uint16_t>(crc);
-        }
-        ready = true;
+struct Crc16Table {
+    uint16_t entries[256];
+};
+
+Crc16Table make_crc16_table() {
+    Crc16Table table{};
+    for (uint32_t i = 0; i < 256; ++i) {
+        uint32_t crc = i << 8;
+        for (int b = 0; b < 8; ++b) crc = (crc & 0x8000) ? (crc << 1) ^ 0x1021 : crc << 1;
+        table.entries[i] = static_cast<uint16_t>(crc);
     }
+    return table;
+}
+
+uint16_t crc16(const unsigned char* data, size_t length) {
+    // Made once, safely from any thread: images are read on the launcher's
+    // worker as well as on the main thread.
+    static const Crc16Table table = make_crc16_table();
     uint16_t crc = 0xFFFF;
     for (size_t i = 0; i < length; ++i)
-        crc = static_cast<uint16_t>((crc << 8) ^ table[((crc >> 8) ^ data[i]) & 0xFF]);
+        crc = static_cast<uint16_t>((crc << 8) ^ table.entries[((crc >> 8) ^ data[i]) & 0xFF]);
     return crc;
 }
 
@@ -111,17 +119,18 @@ struct GaloisTables {
     uint8_t inverse[256];    // of x -> times_two[x] ^ x
 };
 
-const GaloisTables& galois() {
-    static GaloisTables tables;
-    static bool ready = false;
-    if (!ready) {
-        for (int i = 0; i < 256; ++i) {
-            int doubled = (i << 1) ^ ((i & 0x80) ? 0x11D : 0);
-            tables.times_two[i] = static_cast<uint8_t>(doubled);
-            tables.inverse[static_cast<uint8_t>(doubled ^ i)] = static_cast<uint8_t>(i);
-        }
-        ready = true;
+GaloisTables make_galois_tables() {
+    GaloisTables tables{};
+    for (int i = 0; i < 256; ++i) {
+        int doubled = (i << 1) ^ ((i & 0x80) ? 0x11D : 0);
+        tables.times_two[i] = static_cast<uint8_t>(doubled);
+        tables.inverse[static_cast<uint8_t>(doubled ^ i)] = static_cast<uint8_t>(i);
     }
+    return tables;
+}
+
+const GaloisTables& galois() {
+    static const GaloisTables tables = make_galois_tables();
     return tables;
 }
 
@@ -201,7 +210,8 @@ struct ChdState {
     BlockCache cache;
 };
 
-uint64_t g_hunks_decompressed = 0;
+// Counted on whichever thread reads an image.
+std::atomic<uint64_t> g_hunks_decompressed{0};
 
 bool read_exact(FILE* file, uint64_t offset, void* buffer, size_t count) {
     return host_seek64(file, static_cast<int64_t>(offset), SEEK_SET) &&
@@ -861,4 +871,4 @@ bool open_chd_disc_reader(const char* path, DiscReader* reader) {
     return true;
 }
 
-uint64_t chd_hunks_decompressed() { return g_hunks_decompressed; }
+uint64_t chd_hunks_decompressed() { return g_hunks_decompressed.load(); }

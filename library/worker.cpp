@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "common/log.h"
 #include "host/host.h"
 
 namespace {
@@ -46,6 +47,7 @@ WorkJob* pop(WorkJob** head, WorkJob** tail) {
 }
 
 void worker_main(uint32_t) {
+    log_drop_lines_of_this_thread();
     WorkQueues& q = queues();
     for (;;) {
         WorkJob* job;

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "common/log.h"
 #include "library/search_job.h"
 #include "library/worker.h"
 #include "runner/locator.h"
@@ -184,6 +185,30 @@ protected:
         TempDirTest::TearDown();
     }
 };
+
+// Only the main thread writes the log: a line from a job (an image reader
+// refusing a file, say) is dropped, and the main thread's still go in.
+TEST_F(search_job, TheWorkerWritesNoLogLines) {
+    struct LogJob {
+        WorkJob work;
+        std::atomic<bool> ran{false};
+    };
+    LogJob* job = new LogJob();
+    job->work.run = [](WorkJob* work) {
+        log_line("from the worker");
+        reinterpret_cast<LogJob*>(work)->ran = true;
+    };
+    job->work.release = [](WorkJob* work) { delete reinterpret_cast<LogJob*>(work); };
+    ASSERT_TRUE(work_post(&job->work));
+    WorkJob* done = nullptr;
+    ASSERT_TRUE(wait_until([&] { return (done = work_take()) != nullptr; }, kWaitMs));
+    EXPECT_TRUE(reinterpret_cast<LogJob*>(done)->ran.load());
+    done->release(done);
+    log_line("from the main thread");
+    const std::string log = read_text_file(kLogFile);
+    EXPECT_EQ(log.find("from the worker"), std::string::npos) << log;
+    EXPECT_NE(log.find("from the main thread"), std::string::npos) << log;
+}
 
 // Another release in PCSX2's game list and the game on a card that EmuDeck's
 // settings name through SteamOS's link to it: one image of this release, so
