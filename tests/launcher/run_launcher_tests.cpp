@@ -498,7 +498,16 @@ TEST_F(RunLauncher, AFoundImageStandsInForAMissingOneWithoutReplacingIt) {
     ASSERT_TRUE(make_game_iso(image.string()));
     const std::string gone = (dir() / "card" / "Zeltor.iso").string();
 
-    for (const char* key : {"Escape", "Return"}) {
+    // Threads of this process after each showing: the worker is made once,
+    // never once per showing.
+    std::vector<int> threads;
+    const auto thread_count = [] {
+        int n = 0;
+        for (const auto& entry : fs::directory_iterator("/proc/self/task")) n += entry.is_directory() ? 1 : 0;
+        return n;
+    };
+    // Each showing starts from the missing image, so each one searches.
+    for (const char* key : {"Escape", "Return", "Escape"}) {
         SCOPED_TRACE(key);
         write_file("settings.toml", "render_scale = 3\niso_path = \"" + gone + "\"\n");
         write_file("disc.cfg", gone + "\n");
@@ -525,8 +534,12 @@ TEST_F(RunLauncher, AFoundImageStandsInForAMissingOneWithoutReplacingIt) {
             << read_text_file("settings.toml");
         EXPECT_NE(read_text_file("settings.toml").find("render_scale = 3"), std::string::npos);
         EXPECT_EQ(read_text_file("disc.cfg"), kept + "\n");
+        threads.push_back(thread_count());
     }
     set_media_root_for_tests(nullptr);
+    ASSERT_EQ(threads.size(), 3u);
+    EXPECT_EQ(threads[1], threads[0]);
+    EXPECT_EQ(threads[2], threads[0]);
 }
 
 // A file dropped on the window is picked as from the dialog: inspected and
