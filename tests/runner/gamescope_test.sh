@@ -16,6 +16,20 @@
 #              screenshots), whose Close Game brings the launcher back
 #   not_found  no PCSX2 (its folder hidden): each box is focused, fits the
 #              output, shows, and is answered by Return; then the launcher
+#   first_start  no settings.toml at the Deck's 1280x800: the launcher takes
+#              the Steam Deck card (its log line, render_scale = 2), and the
+#              per-game file PCSX2 names as loaded has upscale_multiplier = 2
+#   not_first_start  a settings.toml with the first card's values is kept;
+#              at 1920x1080 (no SteamDeck=1) the first card, no first-start line
+#   starting_frame  PCSX2 held (a stand-in in tools/pcsx2/ that waits on a
+#              FIFO, then execs the real one) while the screenshot shows the
+#              launcher's "Iniciando Zeltor: Vornhal..." frame with no Play
+#              button; from the release each screenshot is that frame or
+#              PCSX2's, never another nor a black gap
+#   browser    two images in ~/Emulation/roms/ps2 and ~/ROMs/ps2: the
+#              launcher's own browser opens on them by itself; Down, Down,
+#              Return take the second, verified on the Play tab, and PCSX2
+#              opens that path
 # Proofs come from gamescope's screenshots (gamescopectl), its root
 # properties (GAMESCOPE_FOCUSED_WINDOW), the X server (run as the player:
 # gamescope's Xwayland takes no one else) and PCSX2's log.
@@ -670,6 +684,7 @@ round_browser() {
     [ -n "$second" ] && zeltor_log_has "encontrada: $first (" || fail "the launcher did not find both images"
     settled_shot
     local before=$last_shot key
+    [ "$(verified_pixels "$before")" -lt 100 ] || fail "the browser is not over the Play tab's status line"
     for key in Down Down Return; do
         xdotool key $key
         shot_unlike "$before" 1 "$key in the browser"
