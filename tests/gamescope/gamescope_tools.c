@@ -15,6 +15,9 @@
 //   png-corners FILE      "W H" and the corner pixels as above
 //   png-diff A B          how many pixels differ by more than a little, and
 //                         the box holding them ("N X0 Y0 X1 Y1")
+//   png-count FILE RRGGBB T X0 Y0 X1 Y1
+//                         how many pixels of the box (inclusive, clipped to the
+//                         picture) are within T of the colour on each channel
 // Built against the host's Xlib and libpng; XRes is looked up at run time.
 
 #include <X11/Xatom.h>
@@ -317,6 +320,27 @@ static int png_diff(const char* a_file, const char* b_file) {
     return 0;
 }
 
+static int png_count(const char* file, const char* colour, int tolerance, char** box) {
+    Shot s;
+    if (!load(file, &s)) return 1;
+    unsigned long rgb = strtoul(colour, NULL, 16);
+    const int want[3] = {(int)(rgb >> 16 & 0xff), (int)(rgb >> 8 & 0xff), (int)(rgb & 0xff)};
+    long x0 = atol(box[0]), y0 = atol(box[1]), x1 = atol(box[2]), y1 = atol(box[3]);
+    if (x0 < 0) x0 = 0;
+    if (y0 < 0) y0 = 0;
+    if (x1 >= (long)s.image.width) x1 = (long)s.image.width - 1;
+    if (y1 >= (long)s.image.height) y1 = (long)s.image.height - 1;
+    unsigned long n = 0;
+    for (long y = y0; y <= y1; ++y)
+        for (long x = x0; x <= x1; ++x) {
+            const unsigned char* p = at(&s, (unsigned)x, (unsigned)y);
+            if (abs(p[0] - want[0]) <= tolerance && abs(p[1] - want[1]) <= tolerance && abs(p[2] - want[2]) <= tolerance)
+                ++n;
+        }
+    printf("%lu\n", n);
+    return 0;
+}
+
 int main(int argc, char** argv) {
     setvbuf(stdout, NULL, _IOLBF, 0);
     if (argc == 4 && strcmp(argv[1], "watch") == 0) return watch(atol(argv[2]), atol(argv[3]));
@@ -325,6 +349,7 @@ int main(int argc, char** argv) {
     if (argc == 4 && strcmp(argv[1], "watch-gone") == 0) return watch_gone(strtoul(argv[2], NULL, 0), atoi(argv[3]));
     if (argc == 3 && strcmp(argv[1], "png-corners") == 0) return png_corners(argv[2]);
     if (argc == 4 && strcmp(argv[1], "png-diff") == 0) return png_diff(argv[2], argv[3]);
+    if (argc == 9 && strcmp(argv[1], "png-count") == 0) return png_count(argv[2], argv[3], atoi(argv[4]), argv + 5);
     fprintf(stderr, "usage: see the top of gamescope_tools.c\n");
     return 2;
 }

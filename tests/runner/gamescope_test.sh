@@ -16,6 +16,20 @@
 #              screenshots), whose Close Game brings the launcher back
 #   not_found  no PCSX2 (its folder hidden): each box is focused, fits the
 #              output, shows, and is answered by Return; then the launcher
+#   first_start  no settings.toml at the Deck's 1280x800: the launcher takes
+#              the Steam Deck card (its log line, render_scale = 2), and the
+#              per-game file PCSX2 names as loaded has upscale_multiplier = 2
+#   not_first_start  a settings.toml with the first card's values is kept;
+#              at 1920x1080 (no SteamDeck=1) the first card, no first-start line
+#   starting_frame  PCSX2 held (a stand-in in tools/pcsx2/ that waits on a
+#              FIFO, then execs the real one) while the screenshot shows the
+#              launcher's "Iniciando Zeltor: Vornhal..." frame with no Play
+#              button; from the release each screenshot is that frame or
+#              PCSX2's, never another nor a black gap
+#   browser    two images in ~/Emulation/roms/ps2 and ~/ROMs/ps2: the
+#              launcher's own browser opens on them by itself; Down, Down,
+#              Return take the second, verified on the Play tab, and PCSX2
+#              opens that path
 # Proofs come from gamescope's screenshots (gamescopectl), its root
 # properties (GAMESCOPE_FOCUSED_WINDOW), the X server (run as the player:
 # gamescope's Xwayland takes no one else) and PCSX2's log.
@@ -496,6 +510,197 @@ round_not_found() {
     quit_launcher
 }
 
+# ---- A first start on the Deck's screen --------------------------------------------------
+
+deck_line="Primer inicio en gamescope con una pantalla de 1280x800: se elige el modo Steam Deck"
+settings_file() { echo "$work/zeltor/settings.toml"; }
+settings_has() { grep -qxF -- "$1" "$(settings_file)" 2>/dev/null; }
+expect_fresh_folder() {
+    local left
+    left=$(cd "$work/zeltor" && ls -d settings.toml disc.cfg zeltor_debug.log 2>/dev/null)
+    [ -z "$left" ] || fail "the launcher's folder is not a fresh one: $left"
+}
+
+# The per-game file PCSX2 says it loaded, as this side sees it.
+loaded_game_file() {
+    sed -n "s|.*Loading game settings from '/home/player/\(.*\)'.*|$work/home/\1|p" "$log" | tail -n 1
+}
+
+# No settings.toml, gamescope at the Deck's 1280x800: the launcher takes the
+# Steam Deck card by itself and keeps it; PCSX2 then gets its 2x.
+round_first_start() {
+    new_gs_session first_start entry
+    expect_fresh_folder
+    start_launcher
+    wait_launcher
+    wait_for 30 zeltor_log_has "$deck_line" || fail "no log line '$deck_line...'"
+    wait_for 30 settings_has "render_scale = 2" ||
+        fail "settings.toml lacks render_scale = 2: $(tr '\n' ' ' <"$(settings_file)" 2>/dev/null)"
+    echo "launcher: $(grep -F "$deck_line" "$zlog" | sed 's/^\[[0-9:]*\] //')"
+    play_in_gamescope
+    expect_loaded_game_file
+    local file
+    file=$(loaded_game_file)
+    [ -f "$file" ] || fail "PCSX2 named '$file' as loaded, which is not there"
+    grep -qx 'upscale_multiplier *= *2' "$file" ||
+        fail "$file: $(grep -i upscale_multiplier "$file" || echo "no upscale_multiplier")"
+    echo "settings.toml: render_scale = 2; $(basename "$file"), loaded by PCSX2: upscale_multiplier = 2"
+    leave_game_with_escape 1
+    quit_launcher
+}
+
+# Not a first start on the Deck's screen: a settings.toml with the first
+# card's values is kept as it was; gamescope at 1920x1080 without SteamDeck=1
+# keeps the first card.
+round_not_first_start() {
+    new_gs_session not_first_start.kept entry
+    settings render_scale 6 aspect_ratio 0
+    start_launcher
+    wait_launcher
+    settled_shot
+    quit_launcher
+    zeltor_log_has "Primer inicio" && fail "a Steam Deck first start with a settings.toml: $(grep -F "Primer inicio" "$zlog")"
+    settings_has "render_scale = 6" && settings_has "aspect_ratio = 0" ||
+        fail "settings.toml changed: $(tr '\n' ' ' <"$(settings_file)")"
+    echo "settings.toml with render_scale = 6, aspect_ratio = 0 kept; no first-start line"
+
+    new_gs_session not_first_start.big_screen entry
+    expect_fresh_folder
+    local deck_w=$width deck_h=$height
+    width=1920 height=1080
+    start_launcher
+    wait_launcher
+    settled_shot
+    expect_fills_output "$(launcher_window)" "$last_shot" "the launcher at 1920x1080"
+    quit_launcher
+    width=$deck_w height=$deck_h
+    zeltor_log_has "Primer inicio" && fail "a Steam Deck first start at 1920x1080: $(grep -F "Primer inicio" "$zlog")"
+    settings_has "render_scale = 6" ||
+        fail "settings.toml at 1920x1080: $(tr '\n' ' ' <"$(settings_file)" 2>/dev/null)"
+    echo "gamescope at 1920x1080: render_scale = 6 in settings.toml; no first-start line"
+}
+
+# ---- Play's feedback ------------------------------------------------------------------
+
+# The launcher's starting frame: its green title in the band it is drawn in,
+# and no trace of the JUGAR ZELTOR button in the right panel's lower half
+# (the logo's stripes and the left panel's names have a little of its green).
+title_green=00e675 button_green=00bf61
+band_top=$((height * 33 / 100)) band_bottom=$((height * 47 / 100))
+title_pixels() { "$shims/gamescope_tools" png-count "$1" $title_green 4 0 $band_top $((width - 1)) $band_bottom; }
+button_pixels() {
+    "$shims/gamescope_tools" png-count "$1" $button_green 4 $((width * 33 / 100)) $((height / 2)) $((width - 1)) \
+        $((height * 90 / 100))
+}
+black_pixels() { "$shims/gamescope_tools" png-count "$1" 000000 4 0 0 $((width - 1)) $((height - 1)); }
+starting_frame() { [ "$(title_pixels "$1")" -ge 600 ] && [ "$(button_pixels "$1")" = 0 ]; }
+
+# PCSX2 started through a stand-in that waits, before it becomes the real
+# one, until the test has seen the starting frame: tools/pcsx2/pcsx2-qt
+# beside the game, the first place the launcher looks.
+round_starting_frame() {
+    new_gs_session starting_frame entry
+    rm -f "$work/release" "$work/held"
+    mkdir -p "$work/zeltor/tools/pcsx2" && mkfifo -m 0666 "$work/release" || fail "the stand-in's FIFO"
+    printf '%s\n' '#!/bin/sh' '# Held for a game start only, until the test lets it go.' \
+        'case " $* " in *" -batch "*) : >/tmp/held && read -r _ </tmp/release ;; esac' \
+        'exec /usr/games/pcsx2-qt "$@"' >"$work/zeltor/tools/pcsx2/pcsx2-qt"
+    chmod 0755 "$work/zeltor/tools/pcsx2/pcsx2-qt"
+    chown -R 1000:1000 "$work/zeltor/tools"
+    start_launcher
+    wait_launcher
+    settled_shot
+    local launcher_shot=$last_shot
+    echo "the launcher's own frame: $(title_pixels "$launcher_shot") title-green pixels in rows" \
+        "$band_top-$band_bottom, $(button_pixels "$launcher_shot") of the button's green below"
+    [ "$(button_pixels "$launcher_shot")" -gt 1000 ] || fail "the launcher's frame shows no JUGAR ZELTOR button"
+    starting_frame "$launcher_shot" && fail "the launcher's own frame passes for its starting frame"
+    rm -f "$log"
+    press_play
+    wait_for 60 test -e "$work/held" || fail "the launcher did not start PCSX2 (tools/pcsx2/pcsx2-qt)"
+    local deadline=$((SECONDS + 30))
+    until shot && starting_frame "$last_shot"; do
+        [ $SECONDS -lt $deadline ] ||
+            fail "no starting frame on the output while PCSX2 waits: title $(title_pixels "$last_shot")," \
+                "button $(button_pixels "$last_shot")"
+    done
+    echo "while PCSX2 waits: the starting frame ($(title_pixels "$last_shot") title-green pixels in rows" \
+        "$band_top-$band_bottom, none of the button's green)"
+    timeout 30 sh -c 'echo go >"$1"' sh "$work/release" || fail "the stand-in did not take the release"
+    # From the release until PCSX2's window is focused and its frame (black:
+    # the stand-in BIOS draws nothing) is on the output, each screenshot is
+    # the starting frame or PCSX2's. A black one is PCSX2's when its window
+    # was focused before the screenshot was asked for; black with PCSX2 not
+    # focused before nor after is a gap; focused only after, it cannot tell.
+    local before after starting=0 game window="" deadline=$((SECONDS + 120))
+    while :; do
+        [ -n "$window" ] || window=$(game_window)
+        before=$(focused_window)
+        shot
+        after=$(focused_window)
+        if starting_frame "$last_shot"; then
+            starting=$((starting + 1))
+        elif [ "$(black_pixels "$last_shot")" = $((width * height)) ]; then
+            [ -n "$window" ] && [ "$before" = "$window" ] && break
+            [ -z "$window" ] && window=$(game_window)
+            [ -n "$window" ] && [ "$after" = "$window" ] ||
+                fail "an all-black output with PCSX2's window not focused ($(basename "$last_shot"); focused $before, then $after)"
+        else
+            fail "between the starting frame and PCSX2's: $(basename "$last_shot"), title $(title_pixels "$last_shot")," \
+                "button $(button_pixels "$last_shot"), $(changed_pixels "$launcher_shot" "$last_shot") pixels unlike the launcher"
+        fi
+        [ $SECONDS -lt $deadline ] || fail "PCSX2's frame was not on the output in 120 s"
+    done
+    game=$last_shot
+    wait_for 120 log_has "is executing." || fail "PCSX2 did not boot"
+    wait_for 60 gamescope_focused "$window" || fail "gamescope did not focus PCSX2's window; $(gamescope_report)"
+    expect_at_output "$window" "PCSX2's window"
+    echo "after the release: $starting more starting frame(s), then PCSX2's frame ($(basename "$game")), its window focused"
+    leave_game_with_escape 1
+    quit_launcher
+}
+
+# ---- The launcher's own browser ----------------------------------------------------------
+
+browser_line="Explorador de imágenes abierto en: imágenes encontradas"
+verified_pixels() { "$shims/gamescope_tools" png-count "$1" 00c86c 40 430 225 $((width - 40)) 300; }
+
+# Two images of the game where a Deck player keeps them, none beside the
+# launcher: it opens its browser on them; Down, Down, Return take the second,
+# the Play tab has it verified, Return plays it.
+round_browser() {
+    new_gs_session browser entry
+    expect_fresh_folder
+    local first=/home/player/Emulation/roms/ps2/Zeltor.iso second
+    mkdir -p "$work/home/Emulation/roms/ps2" "$work/home/ROMs/ps2" &&
+        cp "$work/zeltor/Zeltor.iso" "$work/home/ROMs/ps2/Zeltor - Vornhal (Europe).iso" &&
+        mv "$work/zeltor/Zeltor.iso" "$work/home/Emulation/roms/ps2/Zeltor.iso" || fail "the images into the player's folders"
+    chown -R 1000:1000 "$work/home/Emulation" "$work/home/ROMs"
+    start_launcher
+    wait_launcher
+    wait_for 60 zeltor_log_has "$browser_line" || fail "the browser did not open by itself on the images found"
+    grep -F "] Imagen de SLES-80417 encontrada: " "$zlog" | sed 's/^\[[0-9:]*\] /launcher: /'
+    second=$(grep -F "] Imagen de SLES-80417 encontrada: " "$zlog" | sed -n '2s/.*encontrada: \(.*\) (.*/\1/p')
+    [ -n "$second" ] && zeltor_log_has "encontrada: $first (" || fail "the launcher did not find both images"
+    settled_shot
+    local before=$last_shot key
+    [ "$(verified_pixels "$before")" -lt 100 ] || fail "the browser is not over the Play tab's status line"
+    for key in Down Down Return; do
+        xdotool key $key
+        shot_unlike "$before" 1 "$key in the browser"
+        settled_shot
+        before=$last_shot
+    done
+    [ "$(verified_pixels "$before")" -ge 100 ] ||
+        fail "the Play tab does not show the disc verified ($(verified_pixels "$before") green pixels on its status line)"
+    echo "Down, Down, Return: the Play tab shows the disc verified ($(verified_pixels "$before") green pixels on its status line)"
+    play_in_gamescope
+    log_has "isoFile open ok: $second" || fail "PCSX2 did not open '$second': $(grep -F "isoFile open ok" "$log")"
+    echo "PCSX2: isoFile open ok: $second"
+    leave_game_with_escape 1
+    quit_launcher
+}
+
 check_machine
 # PCSX2's -testconfig, should the seed need making, runs on an Xvfb of the host.
 start_x
@@ -507,6 +712,10 @@ case $round in
 launcher) round_launcher ;;
 game) round_game ;;
 not_found) round_not_found ;;
+first_start) round_first_start ;;
+not_first_start) round_not_first_start ;;
+starting_frame) round_starting_frame ;;
+browser) round_browser ;;
 *) fail "unknown round $round" ;;
 esac
 [ "${ZELTOR_GAMESCOPE_KEEP_SHOTS:-0}" = 1 ] && keep_shots
