@@ -97,10 +97,12 @@ Crc16Table make_crc16_table() {
     return table;
 }
 
+// Made before main, so that the threads reading images (the launcher's
+// worker and the main thread) only ever read them.
+const Crc16Table kCrc16Table = make_crc16_table();
+
 uint16_t crc16(const unsigned char* data, size_t length) {
-    // Made once, safely from any thread: images are read on the launcher's
-    // worker as well as on the main thread.
-    static const Crc16Table table = make_crc16_table();
+    const Crc16Table& table = kCrc16Table;
     uint16_t crc = 0xFFFF;
     for (size_t i = 0; i < length; ++i)
         crc = static_cast<uint16_t>((crc << 8) ^ table.entries[((crc >> 8) ^ data[i]) & 0xFF]);
@@ -129,10 +131,9 @@ GaloisTables make_galois_tables() {
     return tables;
 }
 
-const GaloisTables& galois() {
-    static const GaloisTables tables = make_galois_tables();
-    return tables;
-}
+const GaloisTables kGaloisTables = make_galois_tables();
+
+const GaloisTables& galois() { return kGaloisTables; }
 
 // One parity pair over the bytes at the given offsets from the header on; a
 // MODE2 sector's header counts as zero.
@@ -579,12 +580,19 @@ bool read_compressed_map(ChdState* state, uint64_t map_offset, const char* path)
         }
         uint32_t value = 0;
         sound = chd_huffman_decode(*kinds, &bits, &value);
-        if (!sound) break;
+        // Codes read past the packed map's end decode from nothing: a map
+        // chdman wrote never does, and a small file claiming millions of
+        // hunks would otherwise be decoded to its end from zeros.
+        if (!sound || bits.position > uint64_t(bits.size) * 8) {
+            sound = false;
+            break;
+        }
         if (value == kRleSmall || value == kRleLarge) {
             uint32_t first = 0;
             uint32_t second = 0;
             sound = chd_huffman_decode(*kinds, &bits, &first);
             if (sound && value == kRleLarge) sound = chd_huffman_decode(*kinds, &bits, &second);
+            sound = sound && bits.position <= uint64_t(bits.size) * 8;
             repeat = value == kRleSmall ? 2 + first : 2 + 16 + (first << 4) + second;
             state->map[size_t(h) * 12] = last;
         } else {
