@@ -25,6 +25,7 @@
 #include <map>
 #include <string>
 
+#include "bench/ratio_reporter.h"
 #include "host/host.h"
 #include "disc/disc.h"
 #include "disc/disc_identity.h"
@@ -335,23 +336,6 @@ void BM_WriteSettingsInPlace(benchmark::State& state) {
     if (chdir("..") != 0) state.SkipWithError("cannot go back");
 }
 BENCHMARK(BM_WriteSettingsInPlace)->Unit(benchmark::kMicrosecond);
-
-// Keeps each run's time per iteration for the ratios.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double ratio(const std::string& a, const std::string& b) const {
-        auto x = times.find(a);
-        auto y = times.find(b);
-        return x == times.end() || y == times.end() || y->second <= 0 ? 0 : x->second / y->second;
-    }
-    std::map<std::string, double> times;
-};
 
 // Bytes one inspection asks stdio for, and bytes the kernel hands over.
 void print_bytes_read(const char* path) {

@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 
+#include "bench/ratio_reporter.h"
 #include "library/disc_search.h"
 #include "tests/support/iso_writer.h"
 
@@ -102,24 +103,6 @@ void BM_InspectCandidates(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_InspectCandidates)->Arg(1)->Arg(kCandidates)->Unit(benchmark::kMicrosecond);
-
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs)
-            if (!run.error_occurred && run.run_type == Run::RT_Iteration)
-                times[run.benchmark_name()] = run.GetAdjustedRealTime();
-        ConsoleReporter::ReportRuns(runs);
-    }
-    double time(const std::string& name) const {
-        auto x = times.find(name);
-        return x == times.end() ? 0 : x->second;
-    }
-    double ratio(const std::string& a, const std::string& b) const {
-        return time(b) <= 0 ? 0 : time(a) / time(b);
-    }
-    std::map<std::string, double> times;
-};
 
 }  // namespace
 

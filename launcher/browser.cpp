@@ -422,7 +422,7 @@ void act_on_row(LauncherState& state, int row) {
             go_up(state);
             return;
         case RowKind::SearchAgain:
-            state.searchRequested = true;
+            start_disc_search(state);
             return;
         case RowKind::Folder:
             if (!row_path(state, b, row, path, sizeof path, &length)) {

@@ -51,21 +51,29 @@ void roots_done(const SearchRoots& roots, void* context) {
     browser_roots_changed(state);
 }
 
+// The PCSX2 a game start would use, whose game list the search reads: the
+// one the readiness check found once that has run, else found here (its
+// engine_path lines are in settings.toml, which only the main thread reads).
+void pcsx2_for_search(const LauncherState& state, char* out, size_t cap) {
+    if (state.readyChecked)
+        copy_text(out, cap, state.ready.executable);
+    else if (!locate_emulator_silently(out, cap))
+        out[0] = '\0';
+}
+
 }  // namespace
 
 void gather_search_roots_later(LauncherState& state) {
     if (state.rootsKnown || state.gatheringRoots || state.searching) return;
     char pcsx2[kPathCapacity];
-    if (!locate_emulator_silently(pcsx2, sizeof pcsx2)) pcsx2[0] = '\0';
+    pcsx2_for_search(state, pcsx2, sizeof pcsx2);
     state.gatheringRoots = post_root_gathering(pcsx2, roots_done);
 }
 
 void start_disc_search(LauncherState& state) {
     if (state.searching) return;
-    // The PCSX2 a game start would use, found here: its engine_path lines are
-    // in settings.toml, which only the main thread reads.
     char pcsx2[kPathCapacity];
-    if (!locate_emulator_silently(pcsx2, sizeof pcsx2)) pcsx2[0] = '\0';
+    pcsx2_for_search(state, pcsx2, sizeof pcsx2);
     state.searching = post_disc_search(pcsx2, default_search_bounds(), search_done);
     if (state.searching) log_line("Buscando la imagen del disco de Zeltor...");
 }

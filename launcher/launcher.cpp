@@ -376,12 +376,6 @@ void run_frame_loop(LauncherState& state) {
         }
         // What the worker found, applied between two frames.
         if (work_finish_all(&state) > 0) settle = kSettleFrames;
-        // The browser's "Buscar de nuevo".
-        if (state.searchRequested) {
-            state.searchRequested = false;
-            start_disc_search(state);
-            settle = kSettleFrames;
-        }
         // A new size (F11, the window manager, another display) redraws even
         // should its event have gone to another part of the loop.
         int width = 0;

@@ -111,8 +111,6 @@ struct LauncherState {
     // Why the last image handed to the launcher (dropped on the window) could
     // not be taken; "" when it was.
     char pickRefusal[kPathCapacity + 160];
-    // "Buscar de nuevo" in the browser: the launcher starts a search again.
-    bool searchRequested;
     // The launcher's own image browser (browser.h); null while closed.
     BrowserState* browser;
 };

@@ -176,26 +176,6 @@ protected:
 
     BrowserProbe probe() const { return browser_probe(state); }
 
-    // Frames until the folder's listing has come back.
-    bool listed() {
-        return wait_until(
-            [&] {
-                frame();
-                return browser_is_open(state) && !probe().listingPending;
-            },
-            30000);
-    }
-
-    // Frames until the worker has nothing left of the browser's.
-    bool settled() {
-        return wait_until(
-            [&] {
-                frame();
-                return work_in_flight() == 0;
-            },
-            30000);
-    }
-
     void key(ImGuiKey key) {
         ImGui::GetIO().AddKeyEvent(key, true);
         frame();
@@ -229,7 +209,7 @@ TEST_F(LauncherBrowser, KeysOpenFoldersGoUpJumpAndChoose) {
     write_file("juegos/Zeltor/leeme.txt", "x");
     start();
     open_browser(state, BrowserStart::Usual);
-    ASSERT_TRUE(listed());
+    ASSERT_TRUE(browser_listed());
     // No image in use and no search: the home folder, the parent row first.
     EXPECT_EQ(probe().shows, BrowserShows::Folder);
     EXPECT_EQ(std::string(probe().folder), dir().string());
@@ -239,21 +219,21 @@ TEST_F(LauncherBrowser, KeysOpenFoldersGoUpJumpAndChoose) {
 
     key(ImGuiKey_DownArrow);  // "juegos"
     key(ImGuiKey_Enter);
-    ASSERT_TRUE(listed());
+    ASSERT_TRUE(browser_listed());
     EXPECT_EQ(std::string(probe().folder), path("juegos"));
     EXPECT_EQ(probe().focus, 0) << "each folder starts at its first row";
     EXPECT_EQ(probe().rows, 3);  // parent, Otros, Zeltor
     type('z');
     EXPECT_EQ(probe().focus, 2);
     key(ImGuiKey_Enter);
-    ASSERT_TRUE(listed());
+    ASSERT_TRUE(browser_listed());
     EXPECT_EQ(probe().rows, 2) << "leeme.txt is not an image";
     key(ImGuiKey_Backspace);
-    ASSERT_TRUE(listed());
+    ASSERT_TRUE(browser_listed());
     EXPECT_EQ(std::string(probe().folder), path("juegos"));
     type('Z');
     key(ImGuiKey_Enter);
-    ASSERT_TRUE(listed());
+    ASSERT_TRUE(browser_listed());
     key(ImGuiKey_End);
     EXPECT_EQ(probe().focus, 1);
     // Its inspection comes back while the frames go on.
@@ -274,7 +254,7 @@ TEST_F(LauncherBrowser, KeysOpenFoldersGoUpJumpAndChoose) {
     frame();
     EXPECT_TRUE(has_item("Examinar..."));
     open_browser(state, BrowserStart::Usual);
-    ASSERT_TRUE(listed());
+    ASSERT_TRUE(browser_listed());
     EXPECT_EQ(std::string(probe().folder), path("juegos/Zeltor"));
 }
 
@@ -285,13 +265,13 @@ TEST_F(LauncherBrowser, EscapeGoesUpToThePlacesAndClosesFromThere) {
     copy_text(state.imagePath, sizeof state.imagePath, path("a/b/nada.iso").c_str());
     start();
     open_browser(state, BrowserStart::Usual);
-    ASSERT_TRUE(listed());
+    ASSERT_TRUE(browser_listed());
     EXPECT_EQ(std::string(probe().folder), path("a/b"));
     key(ImGuiKey_Escape);
-    ASSERT_TRUE(listed());
+    ASSERT_TRUE(browser_listed());
     EXPECT_EQ(std::string(probe().folder), path("a"));
     key(ImGuiKey_Escape);
-    ASSERT_TRUE(listed());
+    ASSERT_TRUE(browser_listed());
     EXPECT_EQ(std::string(probe().folder), dir().string());
     key(ImGuiKey_Escape);  // the top of the home folder: the places
     EXPECT_EQ(probe().shows, BrowserShows::Places);
@@ -311,7 +291,7 @@ TEST_F(LauncherBrowser, MouseClicksDoubleClicksWheelAndDrag) {
     fs::create_directories("carpeta");
     start();
     open_browser(state, BrowserStart::Usual);
-    ASSERT_TRUE(listed());
+    ASSERT_TRUE(browser_listed());
     // Rows: parent, carpeta, muchas.
     click("browser row 1");
     EXPECT_EQ(probe().focus, 1);
@@ -319,7 +299,7 @@ TEST_F(LauncherBrowser, MouseClicksDoubleClicksWheelAndDrag) {
     click("browser row 2");
     EXPECT_EQ(probe().focus, 2);
     click("browser row 2");
-    ASSERT_TRUE(listed());
+    ASSERT_TRUE(browser_listed());
     EXPECT_EQ(std::string(probe().folder), path("muchas"));
     const int visible = probe().visibleRows;
     ASSERT_GT(visible, 3);
@@ -373,7 +353,7 @@ TEST_F(LauncherBrowser, TenThousandEntriesHoldNoFrameAndPageDownReachesTheLast) 
     EXPECT_TRUE(probe().listingPending);
     EXPECT_TRUE(has_item("browser status"));
     watch.let_go();
-    ASSERT_TRUE(listed());
+    ASSERT_TRUE(browser_listed());
     ASSERT_EQ(probe().rows, 10001);
     EXPECT_EQ(probe().focus, 0);
     int presses = 0;
@@ -397,10 +377,10 @@ TEST_F(LauncherBrowser, OnlyTheRowsInViewAndAPageMoreAreInspected) {
     copy_text(state.imagePath, sizeof state.imagePath, path("mil/Imagen 0.iso").c_str());
     start();
     open_browser(state, BrowserStart::Usual);
-    ASSERT_TRUE(listed());
-    ASSERT_TRUE(settled());
+    ASSERT_TRUE(browser_listed());
+    ASSERT_TRUE(worker_settled());
     for (int i = 0; i < 5; ++i) frame();
-    ASSERT_TRUE(settled());
+    ASSERT_TRUE(worker_settled());
     const int visible = probe().visibleRows;
     ASSERT_GT(visible, 0);
     EXPECT_LE(watch.inspection_count(), 2 * visible);
@@ -409,9 +389,9 @@ TEST_F(LauncherBrowser, OnlyTheRowsInViewAndAPageMoreAreInspected) {
     EXPECT_NE(texts().find("No es de PS2"), std::string::npos);
     const int before = watch.inspection_count();
     key(ImGuiKey_End);
-    ASSERT_TRUE(settled());
+    ASSERT_TRUE(worker_settled());
     frame();
-    ASSERT_TRUE(settled());
+    ASSERT_TRUE(worker_settled());
     EXPECT_GT(watch.inspection_count(), before);
     EXPECT_LE(watch.inspection_count(), before + 2 * visible);
 }
@@ -425,16 +405,16 @@ TEST_F(LauncherBrowser, EveryFileOnRequest) {
     copy_text(state.imagePath, sizeof state.imagePath, path("varios/juego.iso").c_str());
     start();
     open_browser(state, BrowserStart::Usual);
-    ASSERT_TRUE(listed());
+    ASSERT_TRUE(browser_listed());
     EXPECT_EQ(probe().rows, 2);
     click("Todos los archivos");
-    ASSERT_TRUE(listed());
+    ASSERT_TRUE(browser_listed());
     EXPECT_TRUE(probe().showAll);
     EXPECT_EQ(probe().rows, 3);
     EXPECT_NE(texts().find("notas.txt"), std::string::npos);
     EXPECT_EQ(texts().find(".oculto.iso"), std::string::npos);
     click("Solo carpetas e imágenes");
-    ASSERT_TRUE(listed());
+    ASSERT_TRUE(browser_listed());
     EXPECT_EQ(probe().rows, 2);
 }
 
@@ -450,7 +430,7 @@ TEST_F(LauncherBrowser, APathThatCannotBeKeptSaysWhyAndIsNotChosen) {
     copy_text(state.imagePath, sizeof state.imagePath, "antes.iso");
     start();
     open_browser(state, BrowserStart::Usual);
-    ASSERT_TRUE(listed());
+    ASSERT_TRUE(browser_listed());
     type('c');
     key(ImGuiKey_Enter);
     EXPECT_TRUE(browser_is_open(state));
@@ -462,10 +442,10 @@ TEST_F(LauncherBrowser, APathThatCannotBeKeptSaysWhyAndIsNotChosen) {
     close_browser(state);
     copy_text(state.imagePath, sizeof state.imagePath, path(deep).c_str());
     open_browser(state, BrowserStart::Usual);
-    ASSERT_TRUE(listed());
+    ASSERT_TRUE(browser_listed());
     key(ImGuiKey_DownArrow);
     key(ImGuiKey_Enter);
-    ASSERT_TRUE(listed());
+    ASSERT_TRUE(browser_listed());
     EXPECT_EQ(std::string(probe().folder), path(deep));
     key(ImGuiKey_DownArrow);
     EXPECT_NE(texts().find("demasiado larga"), std::string::npos);
@@ -490,7 +470,7 @@ TEST_F(LauncherBrowser, TheFoundImagesAndASearchAgain) {
     EXPECT_NE(texts().find("Zeltor: Vornhal (SLES-80417)"), std::string::npos);
     key(ImGuiKey_End);
     key(ImGuiKey_Enter);
-    EXPECT_TRUE(state.searchRequested);
+    EXPECT_TRUE(state.searching);
     EXPECT_TRUE(browser_is_open(state));
     key(ImGuiKey_UpArrow);
     key(ImGuiKey_Enter);
@@ -522,7 +502,7 @@ TEST_F(LauncherBrowserPad, TheBrowserOpensOnThePadsAAndTheHeldAWaitsForItsReleas
     attach_pad();
     ASSERT_NO_FATAL_FAILURE(a_on_browse());
     ASSERT_TRUE(browser_is_open(state));
-    ASSERT_TRUE(listed());
+    ASSERT_TRUE(browser_listed());
     for (int i = 0; i < 40; ++i) frame();  // held past Dear ImGui's repeat delay
     pad_press(kPadDown);
     EXPECT_EQ(probe().focus, 1) << "held, the A opened nothing";
@@ -531,7 +511,7 @@ TEST_F(LauncherBrowserPad, TheBrowserOpensOnThePadsAAndTheHeldAWaitsForItsReleas
     frame();
     EXPECT_EQ(std::string(probe().folder), dir().string()) << "its release opened nothing";
     pad_press(kPadA);
-    ASSERT_TRUE(listed());
+    ASSERT_TRUE(browser_listed());
     EXPECT_EQ(std::string(probe().folder), path("juegos"));
     // L1 and R1 page, and leave the tab alone.
     pad_press(kPadR1);
@@ -561,10 +541,10 @@ TEST_F(LauncherBrowserPad, BGoesUpAndClosesAndYShowsEveryFile) {
     attach_pad();
     ASSERT_NO_FATAL_FAILURE(a_on_browse());
     pad_set(kPadA, false);
-    ASSERT_TRUE(listed());
+    ASSERT_TRUE(browser_listed());
     EXPECT_EQ(probe().rows, 1);
     pad_press(kPadY);
-    ASSERT_TRUE(listed());
+    ASSERT_TRUE(browser_listed());
     EXPECT_GE(probe().rows, 2);
     EXPECT_NE(texts().find("leeme.txt"), std::string::npos);
     pad_stick(0, 30000);

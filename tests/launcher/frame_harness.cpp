@@ -10,6 +10,7 @@
 #include "host/host.h"
 #include "launcher/browser.h"
 #include "library/worker.h"
+#include "tests/support/wait_until.h"
 
 namespace {
 
@@ -143,6 +144,9 @@ void LauncherFrameTest::resize(int width, int height) {
 void LauncherFrameTest::close() {
     detach_pad();
     close_browser(state);
+    // As the launcher ends its showing: what the worker still does for this
+    // state never reaches the next one.
+    work_end_showing();
     close_pads(&state.pad);
     if (context_ != nullptr) {
         ImGui::DestroyContext(context_);
@@ -320,4 +324,22 @@ int saved_setting(const std::string& key) {
         if (line.compare(0, prefix.size(), prefix) == 0)
             return std::stoi(line.substr(prefix.size()));
     return -99999;
+}
+
+bool LauncherFrameTest::browser_listed() {
+    return wait_until(
+        [&] {
+            frame();
+            return browser_is_open(state) && !browser_probe(state).listingPending;
+        },
+        30000);
+}
+
+bool LauncherFrameTest::worker_settled() {
+    return wait_until(
+        [&] {
+            frame();
+            return work_in_flight() == 0;
+        },
+        30000);
 }

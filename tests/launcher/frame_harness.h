@@ -78,6 +78,12 @@ protected:
     void pad_stick(int x, int y);
     // The navigation frame is drawn around the item (seen above it).
     bool framed(const std::string& name) const;
+
+    // Frames, each taking the worker's finished jobs, until the open
+    // browser's listing has come back (false after 30 s) ...
+    bool browser_listed();
+    // ... and until the worker has nothing left of this state's.
+    bool worker_settled();
     // Names of the items drawn in the last frame.
     std::vector<std::string> item_names() const;
 

@@ -238,12 +238,7 @@ TEST_F(LauncherLayout, TheBrowserIsWholeAndInViewAtEverySize) {
             copy_text(state.imagePath, sizeof state.imagePath, path(folder + "/x.iso").c_str());
             show(screen);
             open_browser(state, BrowserStart::Usual);
-            ASSERT_TRUE(wait_until(
-                [&] {
-                    frame();
-                    return !browser_probe(state).listingPending && work_in_flight() == 0;
-                },
-                30000));
+            ASSERT_TRUE(browser_listed() && worker_settled());
             if (reason) {
                 ImGui::GetIO().AddKeyEvent(ImGuiKey_C, true);
                 frame();

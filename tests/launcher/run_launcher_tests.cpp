@@ -455,6 +455,20 @@ void make_search_home(ScopedEnv& env, const std::filesystem::path& home) {
 
 bool log_has(const std::string& text) { return read_text_file("zeltor_debug.log").find(text) != std::string::npos; }
 
+// Both settings files name image as the player's.
+void expect_image_kept(const std::string& image) {
+    EXPECT_NE(read_text_file("settings.toml").find("iso_path = \"" + image + "\""), std::string::npos)
+        << read_text_file("settings.toml");
+    EXPECT_EQ(read_text_file("disc.cfg"), image + "\n");
+}
+
+// A step of the player's that failed ends the launcher, as closing its window would.
+void end_launcher() {
+    SDL_Event quit{};
+    quit.type = SDL_QUIT;
+    SDL_PushEvent(&quit);
+}
+
 // A fresh start (no settings, no disc.cfg) with the disc where EmuDeck keeps
 // it: ready to play with no press at all, and Start plays it, which makes it
 // the player's image.
@@ -484,8 +498,7 @@ TEST_F(RunLauncherWithController, AFreshStartFindsTheDiscByItselfAndStartPlaysIt
     EXPECT_TRUE(found) << read_text_file("zeltor_debug.log");
     EXPECT_EQ(result, 0);
     EXPECT_EQ(request.iso_path, image.string());
-    EXPECT_NE(read_text_file("settings.toml").find("iso_path = \"" + image.string() + "\""), std::string::npos);
-    EXPECT_EQ(read_text_file("disc.cfg"), image.string() + "\n");
+    expect_image_kept(image.string());
 }
 
 // The player's own image is gone (a card not mounted yet): a found image is
@@ -530,10 +543,8 @@ TEST_F(RunLauncher, AFoundImageStandsInForAMissingOneWithoutReplacingIt) {
         const std::string kept = result == 0 ? image.string() : gone;
         EXPECT_EQ(result, std::string(key) == "Return" ? 0 : 1);
         EXPECT_EQ(request.iso_path, image.string());  // what this showing used
-        EXPECT_NE(read_text_file("settings.toml").find("iso_path = \"" + kept + "\""), std::string::npos)
-            << read_text_file("settings.toml");
+        expect_image_kept(kept);
         EXPECT_NE(read_text_file("settings.toml").find("render_scale = 3"), std::string::npos);
-        EXPECT_EQ(read_text_file("disc.cfg"), kept + "\n");
         threads.push_back(thread_count());
     }
     set_media_root_for_tests(nullptr);
@@ -620,8 +631,7 @@ TEST_F(RunLauncherWithController, TwoImagesFoundThePadTakesTheSecondAndPlaysIt) 
     EXPECT_TRUE(chosen) << read_text_file("zeltor_debug.log");
     EXPECT_EQ(result, 0);
     EXPECT_EQ(request.iso_path, second.string());
-    EXPECT_NE(read_text_file("settings.toml").find("iso_path = \"" + second.string() + "\""), std::string::npos);
-    EXPECT_EQ(read_text_file("disc.cfg"), second.string() + "\n");
+    expect_image_kept(second.string());
 }
 
 // Nothing found, the disc three folders down outside every place the search
@@ -651,12 +661,7 @@ TEST_F(RunLauncherWithController, NothingFoundThePadWalksToTheDiscAndChoosesIt) 
     open(1920, 1080);
     copy_text(state.imagePath, sizeof state.imagePath, (library / "antigua" / "Zeltor.iso").string().c_str());
     open_browser(state, BrowserStart::Usual);
-    ASSERT_TRUE(wait_until(
-        [&] {
-            frame();
-            return !browser_probe(state).listingPending && work_in_flight() == 0;
-        },
-        30000));
+    ASSERT_TRUE(browser_listed() && worker_settled());
     frame();
     const int page = browser_probe(state).visibleRows;
     close_browser(state);
@@ -715,10 +720,7 @@ TEST_F(RunLauncherWithController, NothingFoundThePadWalksToTheDiscAndChoosesIt) 
             x.xdotool({"key", "Escape"});
             return;
         }
-        // A step that failed ends the launcher, as closing its window would.
-        SDL_Event quit{};
-        quit.type = SDL_QUIT;
-        SDL_PushEvent(&quit);
+        end_launcher();
     });
     const int result = run_launcher(path, sizeof path, &request);
     player.join();
@@ -727,7 +729,7 @@ TEST_F(RunLauncherWithController, NothingFoundThePadWalksToTheDiscAndChoosesIt) 
     EXPECT_EQ(step, 4) << read_text_file("zeltor_debug.log");
     EXPECT_EQ(result, 1);
     EXPECT_EQ(request.iso_path, image.string());
-    EXPECT_NE(read_text_file("settings.toml").find("iso_path = \"" + image.string() + "\""), std::string::npos);
+    expect_image_kept(image.string());
 }
 
 // ---- A Deck's screen ----------------------------------------------------------------
@@ -907,12 +909,7 @@ TEST_F(RunLauncherWithController, ThePadDrivesTheBrowserWhileAListingIsHeld) {
     };
     std::thread player([&] {
         steps();
-        // A step that failed ends the launcher, as closing its window would.
-        if (step != 7) {
-            SDL_Event quit{};
-            quit.type = SDL_QUIT;
-            SDL_PushEvent(&quit);
-        }
+        if (step != 7) end_launcher();
     });
     const int result = run_launcher(image, sizeof image, &request);
     held.let_go();
