@@ -6,6 +6,7 @@
 #include "host/host.h"
 #include "common/log.h"
 #include "common/text.h"
+#include "common/timing.h"
 #include "disc/disc.h"
 #include "disc/disc_identity.h"
 #include "settings/settings.h"  // kDiscFile
@@ -89,8 +90,10 @@ int run_entry(int argc, char** argv, const EntryOps& ops) {
                     step = Step::Show;
                     break;
                 }
+                timing_mark("image_validated");
                 copy_text(request.iso_path, sizeof request.iso_path, image_path);
                 kept_disc_identity(image_path, &request.identity);
+                timing_mark("identity_kept");
                 if (request.identity.known && request.identity.crc != kGameBootCrc) {
                     char line[kLogMessageCapacity];
                     format_text(line, sizeof line,

@@ -71,6 +71,9 @@ struct LaunchRequest {
     // the launcher's SDL tells them; 0 when not known or not asked.
     int32_t output_channels;
     RendererSupport renderers;  // checked 0: the runner looks for itself
+    // Called once the emulator runs, for what the launcher left until then;
+    // null when nothing was left.
+    void (*emulator_started)();
 };
 
 struct DiscInfo {

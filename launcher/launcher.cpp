@@ -13,6 +13,7 @@
 
 #include "common/log.h"
 #include "common/text.h"
+#include "common/timing.h"
 #include "host/host.h"
 #include "launcher/browser.h"
 #include "launcher/imgui_backends.h"
@@ -28,6 +29,9 @@
 #define ZELTOR_SDL_HAS_DEFAULT_AUDIO_INFO SDL_VERSION_ATLEAST(2, 24, 0)
 
 namespace {
+
+// SDL's sound, left running by a Play's teardown until the game has started.
+bool g_sound_left = false;
 
 constexpr const char* kWindowTitle = "Zeltor: Vornhal - PS2 Native PC Recomp Launcher";
 
@@ -364,6 +368,7 @@ void run_frame_loop(LauncherState& state) {
                                                                    : kIdleWaitMs);
         SDL_JoystickUpdate();  // controller events join the queue
         SDL_Event event;
+        const int64_t woke_us = timing_now_us();
         while (SDL_PollEvent(&event)) {
             ImGui_ImplSDL2_ProcessEvent(&event);
             // Keys the open browser takes (Escape, Return among them) are its
@@ -395,14 +400,18 @@ void run_frame_loop(LauncherState& state) {
         // one frame of the launcher's own that says the game is starting,
         // which gamescope keeps up until PCSX2 shows its first.
         if (!state.running && state.result == 0 && !state.gameStarting) {
+            timing_mark_at("play_events_taken", woke_us);
+            timing_mark("play_frame_drawn");
             state.gameStarting = true;
             draw_frame(state, pointer);
+            timing_mark("starting_frame_drawn");
         }
         // Dear ImGui takes a batch of input over several frames (the pointer's
         // move, then its button going down, then up): its settling starts
         // once the last of them has been taken.
         if (ImGui::GetCurrentContext()->InputEventsQueue.Size > 0) settle = kSettleFrames;
-        pace_swap(&last_swap, interval);
+        // No frame follows the last: nothing to pace, and Play is waiting.
+        if (state.running) pace_swap(&last_swap, interval);
         // Once the first frame is up (the first Play of a process only; the
         // child runs once per process): it starts in about a millisecond and
         // then runs on its own, up to seconds under Wine.
@@ -459,6 +468,7 @@ void hand_back(const LauncherState& state, char* path, size_t capacity, LaunchRe
         request->output_channels =
             state.result == 0 && state.settings.audio_surround == 1 ? default_output_channels() : 0;
         request->renderers = state.renderers;
+        request->emulator_started = nullptr;
         memset(request->iso_path, 0, sizeof request->iso_path);
         copy_text(request->iso_path, sizeof request->iso_path, state.imagePath);
     }
@@ -467,7 +477,16 @@ void hand_back(const LauncherState& state, char* path, size_t capacity, LaunchRe
 
 }  // namespace
 
+void finish_launcher_teardown() {
+    if (!g_sound_left) return;
+    g_sound_left = false;
+    SDL_Quit();
+    timing_mark("sound_ended");
+}
+
 int run_launcher(char* path, size_t capacity, LaunchRequest* request) {
+    // A game start that failed before the emulator ran left it here.
+    finish_launcher_teardown();
     LauncherState state{};
 
     if (path != nullptr && path[0] != '\0')
@@ -540,6 +559,7 @@ int run_launcher(char* path, size_t capacity, LaunchRequest* request) {
 
     work_set_wake(wake_frame_loop);
     run_frame_loop(state);
+    if (state.result == 0) timing_mark("loop_ended");
     // Never waited for: what the worker still does for this showing is dropped.
     work_set_wake(nullptr);
     work_end_showing();
@@ -550,6 +570,7 @@ int run_launcher(char* path, size_t capacity, LaunchRequest* request) {
     if (state.result == 0) state.foundInUse = false;
     hand_back(state, path, capacity, request);
     save_settings(&state.settings, kept_image_path(state));
+    if (state.result == 0) timing_mark("settings_saved");
 
     close_browser(state);
     close_pads(&state.pad);
@@ -559,6 +580,17 @@ int run_launcher(char* path, size_t capacity, LaunchRequest* request) {
     ImGui::DestroyContext(nullptr);
     SDL_GL_DeleteContext(state.glContext);
     SDL_DestroyWindow(state.window);
-    SDL_Quit();
+    if (state.result == 0) timing_mark("window_destroyed");
+    if (state.result == 0 && request != nullptr) {
+        // SDL's sound ends after the game has started: its end can wait on
+        // the sound driver's own threads (ALSA's device watch sleeps 100 ms
+        // at a time), and the player is waiting for the game.
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
+        g_sound_left = true;
+        request->emulator_started = finish_launcher_teardown;
+        timing_mark("video_ended");
+    } else {
+        SDL_Quit();
+    }
     return state.result;
 }

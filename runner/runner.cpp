@@ -6,6 +6,7 @@
 
 #include "common/log.h"
 #include "common/text.h"
+#include "common/timing.h"
 #include "disc/disc_reader.h"
 #include "runner/config_writer.h"
 #include "runner/emulator_paths.h"
@@ -97,6 +98,7 @@ int run_game(const LaunchRequest* request) {
         return 2;
     }
     log_runner_format("Motor grafico localizado: %s", executable);
+    timing_mark("emulator_located");
 
     // The launcher's look at the drivers; a start without its answer (Play
     // while it ran, or --no-launcher) waits for that same look, at most until
@@ -108,11 +110,13 @@ int run_game(const LaunchRequest* request) {
     char fallback[kLogMessageCapacity];
     if (renderer_fallback_text(renderer, resolved.renderers, kRendererPlatform, fallback, sizeof fallback))
         log_runner_line(fallback);
+    timing_mark("renderer_chosen");
 
     // The files go where this PCSX2 reads them; with no folder to name, the
     // game still runs with PCSX2's own settings.
     Pcsx2Folders folders;
     if (find_pcsx2_folders(executable, &folders)) write_emulator_config(&resolved, &folders);
+    timing_mark("files_written");
 
     // PCSX2 opens no cue sheets: for one, it is given the data track's file.
     char picked[kPathCapacity];
@@ -152,7 +156,10 @@ int run_game(const LaunchRequest* request) {
 
     HostProcess process = {};
     uint32_t error = 0;
+    timing_mark("spawn_called");
     if (!host_start_process(command, argv, &process, &error)) return report_start_failure(error);
+    // On Linux the spawn returns once the emulator's program is exec'd.
+    timing_mark("emulator_started");
 
     // The watch ends with the wait, so a later process that gets the same id
     // keeps its own titles.
@@ -160,6 +167,7 @@ int run_game(const LaunchRequest* request) {
     HostWindowWatch watch = {};
     host_start_window_watch(search.by_class ? 0 : process.pid, kRetitlePollMs, keep_emulator_title, &search, &watch);
     log_runner_line("Juego iniciado a pantalla completa con cero interfaces intermedias. Esperando sesion...");
+    if (request->emulator_started != nullptr) request->emulator_started();
 
     uint32_t exit_code = host_wait_process(&process);
     host_stop_window_watch(&watch);

@@ -125,6 +125,9 @@ TEST_F(RunLauncher, HandsBackSettingsAndPath) {
 
         EXPECT_STREQ(path, c.path_after);
         EXPECT_STREQ(request.iso_path, c.image);
+        // Quitting leaves nothing for a game start.
+        EXPECT_EQ(request.emulator_started, nullptr);
+        EXPECT_EQ(SDL_WasInit(0), 0u);
         for (size_t i = strlen(c.image); i < sizeof request.iso_path; ++i)
             ASSERT_EQ(request.iso_path[i], '\0') << i;
         const LauncherSettings defaults = default_settings();
@@ -147,6 +150,20 @@ TEST_F(RunLauncher, ReturnPlaysAValidDisc) {
     EXPECT_EQ(request.settings.render_scale, 3);
     EXPECT_EQ(request.settings.aspect_ratio, 1);
     EXPECT_EQ(request.settings.volume_master, 100);
+    // The window and the controllers are gone; SDL's sound is left for once
+    // the game runs, which the request's call ends.
+    EXPECT_EQ(request.emulator_started, &finish_launcher_teardown);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER), 0u);
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    request.emulator_started();
+    EXPECT_EQ(SDL_WasInit(0), 0u);
+
+    // A start that never ran the emulator leaves it to the next showing.
+    EXPECT_EQ(run_pressing("Return", path, sizeof path, &request), 0);
+    EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
+    EXPECT_EQ(run_pressing("Escape", path, sizeof path, &request), 1);
+    EXPECT_EQ(SDL_WasInit(0), 0u);
+    EXPECT_EQ(request.emulator_started, nullptr);
 }
 
 TEST_F(RunLauncher, WorksWithoutRequestOrPath) {
@@ -539,6 +556,8 @@ TEST_F(RunLauncher, AFoundImageStandsInForAMissingOneWithoutReplacingIt) {
         LaunchRequest request{};
         const int result = run_launcher(path, sizeof path, &request);
         player.join();
+        // As the game's start does once the emulator runs.
+        if (request.emulator_started != nullptr) request.emulator_started();
         ASSERT_TRUE(pressed) << read_text_file("zeltor_debug.log");
         const std::string kept = result == 0 ? image.string() : gone;
         EXPECT_EQ(result, std::string(key) == "Return" ? 0 : 1);

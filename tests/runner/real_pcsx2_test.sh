@@ -750,15 +750,19 @@ round_not_found() {
 
 # Not a test (scripts/bench): Play to "VM subsystems initialized" against
 # PCSX2 started directly on the same image with the same files, from the
-# Return key and from the exec; two unmeasured runs first, then alternated,
-# medians of five.
+# Return key and from the exec; two unmeasured runs first, then three runs of
+# five alternated pairs, each run's ratio of medians and the pooled one. The
+# launcher's own time stamps (ZELTOR_TIMING_FILE) go into a table of where
+# the time between the key and the exec goes, medians over the 15 Plays.
 bench_launcher_run() {
     local runs=$1 t0 t1
     rm -f "$log"
     sleep 1  # the launcher just shown takes keys: the measure starts at the one press
     t0=$(date +%s%N)
+    echo "key_sent $((t0 / 1000))" >>"$work/timing"
     xdotool key Return
     t1=$($python "$tools" wait-line "$log" "VM subsystems initialized" 120) || fail "PCSX2 did not boot"
+    echo "vm_initialized $((t1 / 1000))" >>"$work/timing"
     wait_for 30 has_window "$game_title_re" || fail "no game window"
     leave_with_escape "$runs"
     echo $(((t1 - t0) / 1000000))
@@ -778,26 +782,60 @@ bench_direct_run() {
     sleep 1
     echo $(((t1 - t0) / 1000000))
 }
-median() { sort -n | sed -n 3p; }
+median() { sort -n | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+# Each step's time (from the mark before it), medians over the Plays; the
+# marks are in the order the file has them, one Play's from its key_sent on.
+timing_table() {
+    awk '
+        $1 == "key_sent" { play++; last = $2; next }
+        play > 0 {
+            if (!($1 in seen)) { seen[$1] = 1; order[++n] = $1 }
+            step[$1, play] = ($2 - last) / 1000; last = $2
+        }
+        END {
+            for (i = 1; i <= n; i++) {
+                m = 0
+                for (p = 1; p <= play; p++) if ((order[i], p) in step) v[++m] = step[order[i], p]
+                for (a = 1; a <= m; a++) for (b = a + 1; b <= m; b++) if (v[b] < v[a]) { t = v[a]; v[a] = v[b]; v[b] = t }
+                med = (m % 2) ? v[(m + 1) / 2] : (v[m / 2] + v[m / 2 + 1]) / 2
+                total += med
+                printf "  %-22s %8.1f ms  (to here %7.1f ms, %d Plays)\n", order[i], med, total, m
+            }
+        }' "$1"
+}
 run_bench() {
     new_session bench idle
-    start_launcher
+    # The player's to write; this script only appends its own marks.
+    : >"$work/timing" && chown 1000:1000 "$work/timing"
+    IN_ROOT_ENV="ZELTOR_TIMING_FILE=/tmp/timing" start_launcher
     wait_launcher
-    local runs=0 i launcher=() direct=()
+    local runs=0 run i launcher=() direct=() all_l=() all_d=() l d
     runs=$((runs + 1)); bench_launcher_run $runs >/dev/null
     bench_direct_run >/dev/null
-    for i in 1 2 3 4 5; do
-        runs=$((runs + 1))
-        launcher+=("$(bench_launcher_run $runs)")
-        direct+=("$(bench_direct_run)")
+    # The launcher keeps the file open for appending: emptied, not replaced.
+    : >"$work/timing"
+    for run in 1 2 3; do
+        launcher=() direct=()
+        for i in 1 2 3 4 5; do
+            runs=$((runs + 1))
+            launcher+=("$(bench_launcher_run $runs)")
+            direct+=("$(bench_direct_run)")
+        done
+        l=$(printf '%s\n' "${launcher[@]}" | median)
+        d=$(printf '%s\n' "${direct[@]}" | median)
+        echo "run $run: Play (Return) to 'VM subsystems initialized' ${launcher[*]} ms, median $l;" \
+            "PCSX2 started directly ${direct[*]} ms, median $d; ratio $(awk "BEGIN {printf \"%.3f\", $l / $d}")" \
+            "(goal: at most 1.10)"
+        all_l+=("${launcher[@]}") all_d+=("${direct[@]}")
     done
     quit_launcher
-    local l d
-    l=$(printf '%s\n' "${launcher[@]}" | median)
-    d=$(printf '%s\n' "${direct[@]}" | median)
-    echo "Play (Return) to 'VM subsystems initialized': ${launcher[*]} ms, median $l ms"
-    echo "PCSX2 started directly (exec) to the same line:  ${direct[*]} ms, median $d ms"
-    echo "ratio: $(awk "BEGIN {printf \"%.3f\", $l / $d}") (goal: at most 1.05)"
+    l=$(printf '%s\n' "${all_l[@]}" | median)
+    d=$(printf '%s\n' "${all_d[@]}" | median)
+    echo "Play (Return) to 'VM subsystems initialized', 15 Plays: median $l ms"
+    echo "PCSX2 started directly (exec) to the same line, 15 starts: median $d ms"
+    echo "ratio, pooled: $(awk "BEGIN {printf \"%.3f\", $l / $d}") (goal: at most 1.05)"
+    echo "Where the time goes, from the key sent (xdotool) to PCSX2's line, each step from the one before:"
+    timing_table "$work/timing"
 }
 
 # The Game Mode rounds (gamescope_test.sh) take the set-up and helpers above

@@ -67,9 +67,10 @@ protected:
 
     void use_engine(const std::string& engine) { write_file("settings.toml", "engine_path = \"" + engine + "\"\n"); }
 
-    int run(int fullscreen, const std::string& iso) {
+    int run(int fullscreen, const std::string& iso, void (*emulator_started)() = nullptr) {
         LaunchRequest request;
         memset(&request, 0, sizeof request);
+        request.emulator_started = emulator_started;
         request.settings.fullscreen = fullscreen;
         snprintf(request.iso_path, sizeof request.iso_path, "%s", iso.c_str());
         // A machine whose drivers run every backend: nothing falls back.
@@ -155,6 +156,29 @@ TEST_F(RunnerTest, TheConfigurationIsWrittenBeforeTheEmulatorStarts) {
     EXPECT_TRUE(fs::exists(path("config/PCSX2/patches/5D0C3A7E.pnach")));
     EXPECT_TRUE(fs::exists(path("config/PCSX2/cheats/5D0C3A7E.pnach")));
     EXPECT_TRUE(dialogs_.boxes.empty());
+}
+
+// What the launcher leaves for once the game runs is done then, once, and
+// never by a start that did not happen.
+int g_started_calls = 0;
+std::string g_emulator_log_when_started;
+void note_started() {
+    ++g_started_calls;
+    g_emulator_log_when_started = read_text_file("zeltor_debug.log");
+}
+
+TEST_F(RunnerTest, WhatTheLauncherLeftIsDoneOnceTheEmulatorRunsAndOnlyThen) {
+    g_started_calls = 0;
+    EXPECT_EQ(run(1, "zeltor.iso", note_started), 1);
+    EXPECT_EQ(g_started_calls, 1);
+    // After the start's own lines: the player's wait is over by then.
+    EXPECT_NE(g_emulator_log_when_started.find("Juego iniciado a pantalla completa"), std::string::npos);
+
+    if (!candidates_absent()) GTEST_SKIP() << "PCSX2 is installed on this machine";
+    fs::remove("settings.toml");
+    g_started_calls = 0;
+    EXPECT_EQ(run(1, "zeltor.iso", note_started), 2);
+    EXPECT_EQ(g_started_calls, 0);
 }
 
 // ---- Exit codes ------------------------------------------------------------------------------
