@@ -113,5 +113,7 @@ int main(int argc, char** argv) {
     const double a = median(times[0]), b = median(times[1]);
     printf("%-42s %12s %12s  ratio\n", "start to first drawn frame (ms, median)", argv[2], argv[5]);
     printf("%-42s %12.1f %12.1f  %5.2f\n", "", a, b, b > 0 ? a / b : 0);
+    printf("goal: %s / %s at most 1.10: %.2f, %s\n", argv[2], argv[5], b > 0 ? a / b : 0,
+           b > 0 && a / b <= 1.10 ? "met" : "not met");
     return 0;
 }

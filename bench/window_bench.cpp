@@ -548,5 +548,20 @@ int main(int argc, char** argv) {
     row("peak memory (MiB)", &Figures::peak_mib, "%.1f");
     row("CPU use, minimised (% of a core)", &Figures::minimised_cpu_percent, "%.2f");
     row("frames per second, minimised", &Figures::minimised_fps, "%.2f");
+    // The goals, where the named baselines were measured in this run.
+    int bare = -1, full = -1;
+    for (int i = 1; i < count; ++i) {
+        if (strcmp(names[i], "bare") == 0) bare = i;
+        if (strcmp(names[i], "full") == 0) full = i;
+    }
+    auto goal = [&](const char* what, double value, double limit) {
+        printf("goal: %s at most %.2f: %.2f, %s\n", what, limit, value, value <= limit ? "met" : "not met");
+    };
+    if (bare > 0) {
+        goal("start to first frame / bare window", ratio(figures[0].startup_ms, figures[bare].startup_ms), 1.10);
+        goal("peak memory / bare window", ratio(figures[0].peak_mib, figures[bare].peak_mib), 1.14);
+    }
+    if (full > 0) goal("CPU per drawn frame / full window", ratio(figures[0].cpu_ms_per_frame, figures[full].cpu_ms_per_frame), 2.0);
+    goal("CPU use untouched (% of a core)", figures[0].untouched_cpu_percent, 1.0);
     return 0;
 }
