@@ -258,6 +258,16 @@ bool host_start_window_watch(uint32_t process_id, int poll_ms, HostWindow (*chan
 // never called again. Harmless on a watch that is not running.
 void host_stop_window_watch(HostWindowWatch* watch);
 
+// ---- The launcher's own window ---------------------------------------------------
+
+struct SDL_Window;
+// Takes an SDL window off the screen at once; SDL still owns and destroys it.
+// SDL's own hiding (and so its destroy) of a full-screen window on X11 first
+// leaves full screen and waits up to 100 ms for the window manager to resize
+// it, which gamescope never does. False where there is nothing to gain
+// (Win32, a desktop SDL does not reach over X11): SDL's destroy is left as is.
+bool host_withdraw_sdl_window(SDL_Window* window);
+
 // ---- Graphics drivers -----------------------------------------------------------
 
 // These run only in the graphics look's child process, which alone

@@ -165,3 +165,6 @@ void host_stop_window_watch(HostWindowWatch* handle) {
     CloseHandle(watch->stop);
     delete watch;
 }
+
+// SDL's destroy of a window on Win32 waits on no window manager.
+bool host_withdraw_sdl_window(SDL_Window*) { return false; }

@@ -559,7 +559,16 @@ int run_launcher(char* path, size_t capacity, LaunchRequest* request) {
 
     work_set_wake(wake_frame_loop);
     run_frame_loop(state);
-    if (state.result == 0) timing_mark("loop_ended");
+    if (state.result == 0) {
+        timing_mark("loop_ended");
+        // Off the screen now, so that the destroy below waits on no window
+        // manager while the player waits for the game. Not in gamescope:
+        // there, a window withdrawn at once left the frame before the
+        // starting one on the output, while SDL's slower destroy leaves the
+        // starting frame up until PCSX2's first.
+        if (!under_gamescope()) host_withdraw_sdl_window(state.window);
+        timing_mark("window_withdrawn");
+    }
     // Never waited for: what the worker still does for this showing is dropped.
     work_set_wake(nullptr);
     work_end_showing();

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 // After GoogleTest: Xlib defines None, Bool and others as macros.
 #include <SDL.h>
+#include <SDL_syswm.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 
@@ -352,3 +353,28 @@ TEST_F(HostWindowsTest, TheWatchIsCalledWhenAWindowComesAndWhenTheFollowedOneIsR
 }
 
 }  // namespace
+
+// The launcher's full-screen window, taken off the screen before its destroy
+// under a window manager: unmapped at once, and SDL still destroys it.
+TEST(HostSdlWindowTest, AFullScreenWindowIsWithdrawnAtOnceAndSdlStillDestroysIt) {
+    XServer x;
+    ASSERT_TRUE(x.start(true)) << x.error();
+    ScopedEnv env;
+    env.set("DISPLAY", x.display());
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    EXPECT_FALSE(host_withdraw_sdl_window(nullptr));
+    SDL_Window* window = SDL_CreateWindow("Zeltor", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 800, 600,
+                                          SDL_WINDOW_FULLSCREEN_DESKTOP | SDL_WINDOW_SHOWN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    ASSERT_TRUE(SDL_GetWindowWMInfo(window, &info));
+    const HostWindow handle = static_cast<HostWindow>(info.info.x11.window);
+    EXPECT_TRUE(host_window_visible(handle));
+
+    EXPECT_TRUE(host_withdraw_sdl_window(window));
+    // Nothing to wait for: the server has taken it when the call returns.
+    EXPECT_FALSE(host_window_visible(handle));
+    SDL_DestroyWindow(window);
+    SDL_Quit();
+}
