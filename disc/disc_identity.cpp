@@ -29,6 +29,37 @@ uint64_t load64(const unsigned char* p) {
     return word;
 }
 
+// The word XOR runs in eight independent 8-byte lanes over 64-byte stripes,
+// which compilers turn into vector XORs; it is bound by how fast the bytes
+// arrive, not by the XORs. A read hands over its piece with the last bytes
+// still in the core's cache and the first ones already pushed out to the
+// shared one, so the piece is taken in blocks from its end backwards: going
+// forwards would push out the cached end before it is reached.
+constexpr size_t kLanes = 8;
+constexpr size_t kStripe = kLanes * sizeof(uint64_t);
+constexpr size_t kXorBlock = 64u << 10;
+
+struct Lanes {
+    uint64_t word[kLanes];
+};
+
+// XORs size bytes (whole stripes) into the lanes, front to back.
+void xor_stripes(const unsigned char* p, size_t size, Lanes* lanes) {
+    uint64_t a0 = lanes->word[0], a1 = lanes->word[1], a2 = lanes->word[2], a3 = lanes->word[3];
+    uint64_t a4 = lanes->word[4], a5 = lanes->word[5], a6 = lanes->word[6], a7 = lanes->word[7];
+    for (size_t i = 0; i < size; i += kStripe) {
+        a0 ^= load64(p + i);
+        a1 ^= load64(p + i + 8);
+        a2 ^= load64(p + i + 16);
+        a3 ^= load64(p + i + 24);
+        a4 ^= load64(p + i + 32);
+        a5 ^= load64(p + i + 40);
+        a6 ^= load64(p + i + 48);
+        a7 ^= load64(p + i + 56);
+    }
+    *lanes = Lanes{{a0, a1, a2, a3, a4, a5, a6, a7}};
+}
+
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
@@ -252,28 +283,25 @@ Kept g_kept;
 
 uint32_t boot_executable_crc(const void* data, size_t size) {
     const unsigned char* bytes = static_cast<const unsigned char*>(data);
-    // Eight bytes at a time into eight independent lanes, which compilers
-    // turn into vector XORs. Byte i of the folded value is the XOR of every
-    // byte at an offset of i modulo 8, in any host byte order, so its halves
-    // read as little-endian words are the XOR of the even and of the odd words.
-    uint64_t a0 = 0, a1 = 0, a2 = 0, a3 = 0, a4 = 0, a5 = 0, a6 = 0, a7 = 0;
-    size_t i = 0;
-    for (; i + 64 <= size; i += 64) {
-        const unsigned char* p = bytes + i;
-        a0 ^= load64(p);
-        a1 ^= load64(p + 8);
-        a2 ^= load64(p + 16);
-        a3 ^= load64(p + 24);
-        a4 ^= load64(p + 32);
-        a5 ^= load64(p + 40);
-        a6 ^= load64(p + 48);
-        a7 ^= load64(p + 56);
-    }
-    uint64_t lanes = a0 ^ a1 ^ a2 ^ a3 ^ a4 ^ a5 ^ a6 ^ a7;
-    for (; i + 8 <= size; i += 8) lanes ^= load64(bytes + i);
-    unsigned char folded[8];
-    memcpy(folded, &lanes, sizeof folded);
-    uint32_t crc = read_le32(folded) ^ read_le32(folded + 4);
+    // The stripes that fill no whole block, then the blocks from the last to
+    // the first; then the 8-byte words after the stripes, and the last whole
+    // 4-byte word.
+    const size_t striped = size / kStripe * kStripe;
+    const size_t blocked = striped / kXorBlock * kXorBlock;
+    Lanes lanes = {};
+    xor_stripes(bytes + blocked, striped - blocked, &lanes);
+    for (size_t block = blocked; block > 0; block -= kXorBlock)
+        xor_stripes(bytes + block - kXorBlock, kXorBlock, &lanes);
+    uint64_t folded = 0;
+    for (uint64_t lane : lanes.word) folded ^= lane;
+    size_t i = striped;
+    for (; i + 8 <= size; i += 8) folded ^= load64(bytes + i);
+    // Byte k of the folded value is the XOR of every byte at an offset of k
+    // modulo 8, in any host byte order, so its halves read as little-endian
+    // words are the XOR of the even and of the odd words.
+    unsigned char halves[8];
+    memcpy(halves, &folded, sizeof halves);
+    uint32_t crc = read_le32(halves) ^ read_le32(halves + 4);
     if (i + 4 <= size) crc ^= read_le32(bytes + i);
     return crc;
 }

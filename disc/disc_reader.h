@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 
 // Numbers of on-disc structures are little-endian and read by offset, so no
 // packed struct is needed for them.
@@ -67,11 +68,17 @@ void close_disc_reader(DiscReader* reader);
 bool emulator_image_path(const char* picked, char* out, size_t cap);
 
 // Images PCSX2 reads as one flat file, whatever the name: 2048-byte sectors
-// back to back, or raw 2352-byte sectors (MODE1 or MODE2 form 1) recognised
-// by their sync pattern. A compressed container is refused here.
+// back to back (tried first, as PCSX2 does), or raw 2352-byte sectors (MODE1
+// or MODE2 form 1) recognised by their sync pattern. A compressed container
+// is refused here, unless its bytes read as a plain image's, as PCSX2 would
+// read them.
 bool open_flat_disc_reader(const char* path, DiscReader* reader);
-// Plain images: the file is the sectors' data.
-bool open_plain_disc_reader(const char* path, DiscReader* reader);
+// Plain images: the file is the sectors' data. The reader takes over file,
+// open and unbuffered, and hands out again the kept_size bytes at kept_offset
+// already read from it (at most one sector), without reading them once more.
+constexpr size_t kPlainKeptCapacity = 2048;
+bool open_plain_disc_reader(FILE* file, uint64_t kept_offset, const unsigned char* kept,
+                            size_t kept_size, DiscReader* reader);
 // CSO (deflate) and ZSO (LZ4) version 1, told apart by their magic.
 bool open_cso_disc_reader(const char* path, DiscReader* reader);
 // CHD version 5 of a CD (its first data track's sectors) or a DVD. A CHD that

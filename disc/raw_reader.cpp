@@ -82,8 +82,21 @@ bool open_flat_disc_reader(const char* path, DiscReader* reader) {
     // Reads come in batches or as small probes far apart: a stdio buffer
     // would only pull in bytes nobody looks at.
     setvbuf(file, nullptr, _IONBF, 0);
+    // PCSX2 tries 2048-byte sectors first: "CD001" one byte into sector 16 of
+    // that layout makes the file a plain image, whatever else it holds. Only
+    // those bytes tell; the rest of the sector, the volume descriptor every
+    // reader of the disc starts with, is kept rather than read again.
+    unsigned char sector[kPlainKeptCapacity];
+    constexpr size_t kMark = 6;
+    const uint64_t descriptor_offset = 16 * kUserData;
+    if (host_seek64(file, static_cast<int64_t>(descriptor_offset), SEEK_SET) &&
+        fread(sector, 1, kMark, file) == kMark && memcmp(sector + 1, "CD001", 5) == 0) {
+        const size_t rest = fread(sector + kMark, 1, sizeof sector - kMark, file);
+        return open_plain_disc_reader(file, descriptor_offset, sector, kMark + rest, reader);
+    }
     unsigned char head[24];
-    size_t head_got = fread(head, 1, sizeof head, file);
+    size_t head_got = 0;
+    if (host_seek64(file, 0, SEEK_SET)) head_got = fread(head, 1, sizeof head, file);
     // PCSX2 reads these only under their own extensions; under any other
     // name it would take the compressed bytes for sectors.
     bool compressed = (head_got >= 4 && (head[0] == 'C' || head[0] == 'Z') && memcmp(head + 1, "ISO", 3) == 0) ||
@@ -100,10 +113,7 @@ bool open_flat_disc_reader(const char* path, DiscReader* reader) {
         fread(descriptor, 1, sizeof descriptor, file) == sizeof descriptor)
         data_offset = user_data_offset(descriptor);
     if (data_offset == 0 && head_got == sizeof head) data_offset = user_data_offset(head);
-    if (data_offset == 0) {
-        fclose(file);
-        return open_plain_disc_reader(path, reader);
-    }
+    if (data_offset == 0) return open_plain_disc_reader(file, 0, nullptr, 0, reader);
     int64_t end = -1;
     if (host_seek64(file, 0, SEEK_END)) end = host_tell64(file);
     RawState* state = static_cast<RawState*>(malloc(sizeof(RawState)));

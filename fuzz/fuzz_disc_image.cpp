@@ -21,10 +21,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_check(memchr(info.serial, '\0', sizeof info.serial) != nullptr, "serial terminated");
     fuzz_check(memchr(info.title, '\0', sizeof info.title) != nullptr, "title terminated");
     fuzz_check(valid == (info.valid == 1), "result and valid flag agree");
-    // A CSO, ZSO or CHD named .iso is refused before anything is read, as
-    // PCSX2 could not play it; every other file reports its own size.
-    const bool container = (size >= 4 && (memcmp(data, "CISO", 4) == 0 || memcmp(data, "ZISO", 4) == 0)) ||
-                           (size >= 8 && memcmp(data, "MComprHD", 8) == 0);
+    // A CSO, ZSO or CHD named .iso is refused before anything else is read,
+    // as PCSX2 could not play it; unless "CD001" stands one byte into its
+    // sector 16 as 2048-byte sectors, which PCSX2 tries first and would read
+    // it as. Every other file reports its own size.
+    const bool plain = size >= 16 * 2048 + 6 && memcmp(data + 16 * 2048 + 1, "CD001", 5) == 0;
+    const bool container = !plain && ((size >= 4 && (memcmp(data, "CISO", 4) == 0 || memcmp(data, "ZISO", 4) == 0)) ||
+                                      (size >= 8 && memcmp(data, "MComprHD", 8) == 0));
     fuzz_check(container ? !valid && info.image_size == 0 : info.image_size == size, "image size is the file size");
 
     DiscIdentity identity;

@@ -270,6 +270,26 @@ TEST_F(DiscTest, ContentAndExtensionMustAgree) {
     }
 }
 
+// PCSX2 tries 2048-byte sectors before raw ones: a plain image stays one
+// whatever lies where a raw image's descriptor would begin.
+TEST_F(DiscTest, PlainSectorsAreTriedFirst) {
+    ASSERT_TRUE(make_game_iso("source.iso"));
+    std::string bytes;
+    ASSERT_TRUE(read_whole_file("source.iso", &bytes));
+    // A MODE1 sector's sync and header, in the plain image's unread path table block.
+    const std::string sync("\x00\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\xFF\x00\x00\x02\x16\x01", 16);
+    bytes.replace(16 * 2352, sync.size(), sync);
+    for (const char* name : {"game.iso", "game.bin"}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(write_whole_file(name, bytes));
+        EXPECT_TRUE(validate(name)) << info.status;
+        EXPECT_STREQ("SLES-80417", info.serial);
+        DiscIdentity id;
+        EXPECT_TRUE(compute_disc_identity(name, &id));
+        EXPECT_EQ(kGameBootCrc, id.crc);
+    }
+}
+
 // The same for CHD: chosen by its extension, and nothing else under it.
 TEST_F(DiscTest, ChdContentAndExtensionMustAgree) {
     ASSERT_TRUE(make_game_iso("source.iso"));

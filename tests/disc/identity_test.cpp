@@ -48,13 +48,20 @@ std::string pattern(size_t size, uint32_t seed) {
 
 // ---- The word XOR ------------------------------------------------------------------
 
+// Against the word-by-word XOR of the test support: every length class around
+// the 64-byte stripes and the 64 KiB blocks the XOR takes from the last, at
+// offsets across a vector and a cache line.
 TEST_F(disc_identity, CrcIsTheXorOfLittleEndianWordsAtAnyAlignment) {
-    const size_t sizes[] = {0,    1,    2,    3,    4,    5,    7,       8,          9,
-                            31,   32,   33,   35,   36,   63,   64,      65,         4095,
-                            4096, 4097, 4098, 4099, 1u << 20, (1u << 20) + 3, (3u << 20) + 2};
+    const size_t block = 64u << 10;
+    const size_t sizes[] = {0, 1, 2, 3, 4, 5, 7, 8, 9, 31, 32, 33, 35, 36, 63, 64, 65, 127, 129,
+                            4095, 4096, 4097, 4098, 4099,
+                            block - 1, block, block + 1, block + 67, 2 * block - 5, 2 * block + 63,
+                            5 * block + 4095, 1u << 20, (1u << 20) + 3, (1u << 20) + 70,
+                            (3u << 20) + 2};
+    const size_t shifts[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 12, 15, 16, 31, 33, 63};
     for (size_t size : sizes) {
-        const std::string bytes = pattern(size + 8, static_cast<uint32_t>(size));
-        for (size_t shift = 0; shift < 8; ++shift) {
+        const std::string bytes = pattern(size + 64, static_cast<uint32_t>(size));
+        for (size_t shift : shifts) {
             SCOPED_TRACE(testing::Message() << size << " bytes at +" << shift);
             EXPECT_EQ(word_xor(bytes.substr(shift, size)),
                       boot_executable_crc(bytes.data() + shift, size));
