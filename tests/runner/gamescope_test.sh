@@ -104,7 +104,9 @@ build_shims() {
             gcc -O1 -Wall -Wextra -shared -fPIC -o "$shims.tmp/xwayland_fresh_buffers.so" \
                 "$shims_src/xwayland_fresh_buffers.c" -lwayland-client >>"$shims.tmp/build.log" 2>&1 &&
             gcc -O1 -Wall -Wextra -o "$shims.tmp/gamescope_tools" "$shims_src/gamescope_tools.c" -lX11 -lpng -ldl \
-                >>"$shims.tmp/build.log" 2>&1 || fail "the gamescope shims did not build: $(tail -n 5 "$shims.tmp/build.log")"
+                >>"$shims.tmp/build.log" 2>&1 &&
+            gcc -O1 -Wall -Wextra -o "$shims.tmp/uinput_pad" "$shims_src/uinput_pad.c" >>"$shims.tmp/build.log" 2>&1 ||
+            fail "the gamescope shims did not build: $(tail -n 5 "$shims.tmp/build.log")"
         # Manifest 1.0.0: every loader reads it, sid's too; the loader asks
         # the layer for interface version 2.
         cat >"$shims.tmp/gamescope_layer.json" <<EOF
@@ -409,17 +411,18 @@ leave_game_with_escape() {  # leave_game_with_escape RUNS
     wait_back "$1" "$started" Escape
 }
 
-# F10 opens PCSX2's pause menu; Up goes to Close Game, Return opens its list
-# (Exit Without Saving focused), Return closes the game. Each key waits for
-# the screenshot that shows the last one's effect: far more changed pixels
-# than the menu's own clock and pulse.
+# OPEN (F10, or Back + Start on the pad) opens PCSX2's pause menu; UP goes to
+# Close Game, SELECT opens its list (Exit Without Saving focused), SELECT
+# closes the game, the launcher's RUNS-th return. Each press waits for the
+# screenshot that shows the last one's effect: far more changed pixels than
+# the menu's own clock and pulse.
 menu_quiet=3000 menu_change=8000
-close_game_with_menu() {
-    local game menu changes started
+close_game_with_menu() {  # close_game_with_menu RUNS OPEN UP SELECT: commands that press them
+    local runs=$1 open=$2 up=$3 select=$4 game menu changes started
     settled_shot $menu_quiet
     game=$last_shot
-    xdotool key F10
-    wait_for 20 log_has "(VMManager) Pausing..." || fail "F10 did not pause the game"
+    $open
+    wait_for 20 log_has "(VMManager) Pausing..." || fail "'$open' did not pause the game"
     shot_unlike "$game" $((width * height / 20)) "PCSX2's pause menu"
     # Drawn over the whole output: every pixel up to each edge has changed.
     changes=$("$shims/gamescope_tools" png-diff "$game" "$last_shot")
@@ -429,18 +432,18 @@ close_game_with_menu() {
     settled_shot $menu_quiet
     menu=$last_shot
     expect_fills_output "$(game_window)" "$menu" "PCSX2's pause menu"
-    xdotool key Up
-    shot_unlike "$menu" $menu_change "Up in the pause menu"
-    echo "Up: $("$shims/gamescope_tools" png-diff "$menu" "$last_shot")"
+    $up
+    shot_unlike "$menu" $menu_change "'$up' in the pause menu"
+    echo "$up: $("$shims/gamescope_tools" png-diff "$menu" "$last_shot")"
     settled_shot $menu_quiet
     menu=$last_shot
-    xdotool key Return
+    $select
     shot_unlike "$menu" $menu_change "Close Game's list"
-    echo "Return on Close Game: $("$shims/gamescope_tools" png-diff "$menu" "$last_shot")"
+    echo "$select on Close Game: $("$shims/gamescope_tools" png-diff "$menu" "$last_shot")"
     settled_shot $menu_quiet
     started=$(date +%s%N)
-    xdotool key Return
-    wait_back 2 "$started" "Exit Without Saving"
+    $select
+    wait_back "$runs" "$started" "$select on Exit Without Saving"
 }
 
 round_game() {
@@ -462,7 +465,71 @@ round_game() {
     echo "PCSX2's window at 0,0, ${width}x${height}, focused; its frame on the output"
     leave_game_with_escape 1
     play_in_gamescope
-    close_game_with_menu
+    close_game_with_menu 2 "xdotool key F10" "xdotool key Up" "xdotool key Return"
+    quit_launcher
+}
+
+# ---- PCSX2's own pad ------------------------------------------------------------------
+
+# The pad PCSX2 sees: the kernel's (uinput) on a machine that has
+# /dev/uinput, else SDL's virtual gamepad made inside PCSX2's own SDL3 by the
+# preloaded test pad (real_pcsx2_pad.c). Either is pressed through the
+# commands file of pad_press. PCSX2 is started through the stand-in, which
+# gives the pad's variables to PCSX2 alone: the launcher's own SDL never has
+# the preloaded pad.
+pad_kind=shim
+[ -c /dev/uinput ] && pad_kind=uinput
+start_pad() {
+    : >"$work/pad-commands"
+    : >"$work/pad-seen"
+    chmod 0644 "$work/pad-commands"
+    chmod 0666 "$work/pad-seen"
+    if [ $pad_kind = uinput ]; then
+        "$shims/uinput_pad" "$work/pad-commands" "$work/pad-seen" >"$work/uinput.out" 2>&1 &
+        busy="${busy:-} $!"
+        wait_for 30 grep -q '^ready ' "$work/uinput.out" || fail "the uinput pad: $(tr '\n' ' ' <"$work/uinput.out")"
+        # No udev in the root: SDL then watches /dev/input itself.
+        pcsx2_stand_in 'export SDL_JOYSTICK_DISABLE_UDEV=1'
+        echo "pad: the kernel's, through uinput ($(sed -n 's/^ready //p' "$work/uinput.out"))"
+    else
+        build_test_pad
+        chmod 0644 "$work/pad.so"
+        pcsx2_stand_in 'export LD_PRELOAD=/tmp/pad.so ZELTOR_PAD_COMMANDS=/tmp/pad-commands ZELTOR_PAD_SEEN=/tmp/pad-seen'
+        echo "pad: SDL's virtual gamepad, made in PCSX2's own SDL3 by the test pad preloaded into PCSX2 (no /dev/uinput here)"
+    fi
+}
+# The session's process of this name, seen from the host.
+session_process() {
+    local pid
+    for pid in $(pgrep -x "$1"); do
+        below_session "$pid" && echo "$pid" && return 0
+    done
+    return 1
+}
+# PCSX2 has the pad as SDL-0; the preloaded one is in PCSX2's process and
+# not in the launcher's.
+expect_pcsx2_pad() {
+    wait_for 30 log_has "Controller SDL-0 connected." || fail "PCSX2 did not see the test pad as SDL-0"
+    [ $pad_kind = shim ] || return 0
+    local pcsx2 launcher
+    pcsx2=$(session_process pcsx2-qt) && launcher=$(session_process zeltor) || fail "no PCSX2 or launcher process"
+    grep -qF /tmp/pad.so "/proc/$pcsx2/maps" || fail "PCSX2 (pid $pcsx2) has not loaded the test pad"
+    grep -qF /tmp/pad.so "/proc/$launcher/maps" && fail "the launcher (pid $launcher) has loaded the test pad"
+    echo "PCSX2 has the test pad as SDL-0 (loaded in PCSX2, pid $pcsx2; not in the launcher, pid $launcher)"
+}
+
+# Play, then Back + Start on PCSX2's pad opens its pause menu; the pad's
+# D-pad up and A, A close the game: the launcher is back and focused.
+round_pad() {
+    new_gs_session pad entry
+    start_pad
+    start_launcher
+    wait_launcher
+    play_in_gamescope
+    expect_loaded_game_file
+    expect_profile_loaded
+    expect_pcsx2_pad
+    close_game_with_menu 1 "pad_press 4 6" pad_up pad_a
     quit_launcher
 }
 
@@ -580,6 +647,16 @@ round_not_first_start() {
     echo "gamescope at 1920x1080: render_scale = 6 in settings.toml; no first-start line"
 }
 
+# PCSX2 found first in tools/pcsx2/ beside the game, the first place the
+# launcher looks: a stand-in that runs these shell lines, then execs the
+# real /usr/games/pcsx2-qt with the same arguments.
+pcsx2_stand_in() {  # pcsx2_stand_in LINE...
+    mkdir -p "$work/zeltor/tools/pcsx2" &&
+        printf '%s\n' '#!/bin/sh' "$@" 'exec /usr/games/pcsx2-qt "$@"' >"$work/zeltor/tools/pcsx2/pcsx2-qt" &&
+        chmod 0755 "$work/zeltor/tools/pcsx2/pcsx2-qt" && chown -R 1000:1000 "$work/zeltor/tools" ||
+        fail "the stand-in PCSX2 in tools/pcsx2/"
+}
+
 # ---- Play's feedback ------------------------------------------------------------------
 
 # The launcher's starting frame: its green title in the band it is drawn in,
@@ -596,17 +673,13 @@ black_pixels() { "$shims/gamescope_tools" png-count "$1" 000000 4 0 0 $((width -
 starting_frame() { [ "$(title_pixels "$1")" -ge 600 ] && [ "$(button_pixels "$1")" = 0 ]; }
 
 # PCSX2 started through a stand-in that waits, before it becomes the real
-# one, until the test has seen the starting frame: tools/pcsx2/pcsx2-qt
-# beside the game, the first place the launcher looks.
+# one, until the test has seen the starting frame.
 round_starting_frame() {
     new_gs_session starting_frame entry
     rm -f "$work/release" "$work/held"
-    mkdir -p "$work/zeltor/tools/pcsx2" && mkfifo -m 0666 "$work/release" || fail "the stand-in's FIFO"
-    printf '%s\n' '#!/bin/sh' '# Held for a game start only, until the test lets it go.' \
-        'case " $* " in *" -batch "*) : >/tmp/held && read -r _ </tmp/release ;; esac' \
-        'exec /usr/games/pcsx2-qt "$@"' >"$work/zeltor/tools/pcsx2/pcsx2-qt"
-    chmod 0755 "$work/zeltor/tools/pcsx2/pcsx2-qt"
-    chown -R 1000:1000 "$work/zeltor/tools"
+    mkfifo -m 0666 "$work/release" || fail "the stand-in's FIFO"
+    pcsx2_stand_in '# Held for a game start only, until the test lets it go.' \
+        'case " $* " in *" -batch "*) : >/tmp/held && read -r _ </tmp/release ;; esac'
     start_launcher
     wait_launcher
     settled_shot
@@ -716,6 +789,7 @@ first_start) round_first_start ;;
 not_first_start) round_not_first_start ;;
 starting_frame) round_starting_frame ;;
 browser) round_browser ;;
+pad) round_pad ;;
 *) fail "unknown round $round" ;;
 esac
 [ "${ZELTOR_GAMESCOPE_KEEP_SHOTS:-0}" = 1 ] && keep_shots
