@@ -85,13 +85,13 @@ static int make_pad(void) {
 }
 
 // The pad's event node, readable by everyone; made from sysfs's numbers when
-// nothing made it. The kernel names the device's folder at once; the node
-// may take a moment, so it is looked for a few times.
+// nothing made it. The kernel names the device's folder at once; its event
+// device may take a moment, so it is looked for until a generous deadline.
 static int event_node(int fd, char* node, size_t cap) {
     char name[64], folder[160], path[480], numbers[32];
     if (ioctl(fd, UI_GET_SYSNAME(sizeof name), name) < 0) return 0;
     snprintf(folder, sizeof folder, "/sys/devices/virtual/input/%s", name);
-    for (int look = 0; look < 100; ++look) {
+    for (time_t end = time(NULL) + 20; time(NULL) < end;) {
         DIR* dir = opendir(folder);
         struct dirent* entry;
         while (dir && (entry = readdir(dir)))
