@@ -78,7 +78,7 @@ set_tests_properties(real_pcsx2.fullscreen_load PROPERTIES TIMEOUT 600)
 # The same package and PCSX2 inside gamescope, the Steam Deck's compositor, in
 # the same sid root: each round in plain gamescope and in Steam's mode (-e).
 foreach(_mode plain steam)
-    foreach(_round launcher game not_found first_start not_first_start starting_frame browser)
+    foreach(_round launcher game pad not_found first_start not_first_start starting_frame browser)
         add_test(NAME gamescope.${_mode}.${_round}
                  COMMAND bash ${PROJECT_SOURCE_DIR}/tests/runner/gamescope_test.sh ${_mode} ${_round} ${_tarball})
         set_tests_properties(gamescope.${_mode}.${_round} PROPERTIES TIMEOUT 300 RUN_SERIAL TRUE)

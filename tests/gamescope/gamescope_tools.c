@@ -11,6 +11,18 @@
 //                         from the top left
 //   watch-gone WINDOW S   "watching" once it follows the window, then "gone"
 //                         when it is destroyed; fails after S seconds
+// Timings for scripts/bench (clocks in ns, CLOCK_REALTIME, as the host's
+// date +%s%N; a KEY is pressed and released through XTest, as xdotool does):
+//   focus-wait REGEX S [KEY]
+//                         "watching", then (KEY pressed) "T_KEY T_FOCUSED" once
+//                         gamescope focuses a window whose name matches and the
+//                         X server gives it the keyboard (T_KEY 0 without KEY);
+//                         fails after S seconds
+//   frames WINDOW S KEY   "watching", then KEY pressed: "key T", "frame T" for
+//                         each present the window's damage shows (damage
+//                         events less than 2 ms apart are one present), and
+//                         "gone T" when the window is unmapped or destroyed;
+//                         fails after S seconds
 // The screenshot commands read gamescope's PNGs anywhere:
 //   png-corners FILE      "W H" and the corner pixels as above
 //   png-diff A B          how many pixels differ by more than a little, and
@@ -18,7 +30,8 @@
 //   png-count FILE RRGGBB T X0 Y0 X1 Y1
 //                         how many pixels of the box (inclusive, clipped to the
 //                         picture) are within T of the colour on each channel
-// Built against the host's Xlib and libpng; XRes is looked up at run time.
+// Built against the host's Xlib and libpng; XRes, XTest and Damage are looked
+// up at run time (the root has them; the host needs no headers of theirs).
 
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -258,6 +271,136 @@ static int watch_gone(Window w, int seconds) {
     return 1;
 }
 
+// ---- Timings ---------------------------------------------------------------------
+
+static long long now_ns(void) {
+    struct timespec t;
+    clock_gettime(CLOCK_REALTIME, &t);
+    return (long long)t.tv_sec * 1000000000LL + t.tv_nsec;
+}
+
+typedef int (*fake_key_fn)(Display*, unsigned int, Bool, unsigned long);
+
+// Down and up through XTest; its clock just before the press is sent.
+static int press_key(Display* d, const char* name, long long* sent) {
+    static fake_key_fn fake;
+    void* lib = fake ? NULL : dlopen("libXtst.so.6", RTLD_NOW);
+    if (lib) fake = (fake_key_fn)dlsym(lib, "XTestFakeKeyEvent");
+    KeySym sym = XStringToKeysym(name);
+    KeyCode code = sym == NoSymbol ? 0 : XKeysymToKeycode(d, sym);
+    if (!fake || !code) {
+        fprintf(stderr, "cannot press '%s' (XTest %s)\n", name, fake ? "found" : "missing");
+        return 0;
+    }
+    *sent = now_ns();
+    fake(d, code, True, 0);
+    fake(d, code, False, 0);
+    XFlush(d);
+    return 1;
+}
+
+// The top-level window (a child of the root) holding W.
+static Window top_level(Display* d, Window w) {
+    Window root = DefaultRootWindow(d), parent, unused, *children = NULL;
+    unsigned int count;
+    while (w && w != root && XQueryTree(d, w, &unused, &parent, &children, &count)) {
+        if (children) XFree(children);
+        children = NULL;
+        if (parent == root) return w;
+        w = parent;
+    }
+    return 0;
+}
+
+// 2 when gamescope shows a window of that name on top and it has the
+// keyboard, 1 when it shows it but the keyboard is not there yet, else 0.
+static int focused_named(Display* d, Atom focused, regex_t* re) {
+    long w = cardinal(d, DefaultRootWindow(d), focused);
+    if (w <= 0) return 0;
+    char* name = window_name(d, (Window)w);
+    int match = name && regexec(re, name, 0, NULL, 0) == 0;
+    if (name) XFree(name);
+    if (!match) return 0;
+    Window input;
+    int revert;
+    XGetInputFocus(d, &input, &revert);
+    return input != None && input != PointerRoot && top_level(d, input) == (Window)w ? 2 : 1;
+}
+
+static int focus_wait(const char* pattern, int seconds, const char* key) {
+    regex_t re;
+    if (regcomp(&re, pattern, REG_EXTENDED | REG_NOSUB) != 0) return 2;
+    Display* d = open_display();
+    if (!d) return 1;
+    XSetErrorHandler(ignore_errors);
+    Atom focused = XInternAtom(d, "GAMESCOPE_FOCUSED_WINDOW", False);
+    XSelectInput(d, DefaultRootWindow(d), PropertyChangeMask);
+    XSync(d, False);
+    printf("watching\n");
+    long long sent = 0, end = now_ns() + (long long)seconds * 1000000000LL;
+    if (key && !press_key(d, key, &sent)) return 1;
+    // Looked at on each change of the property; the keyboard may follow the
+    // property by a moment, and only then is the look repeated each millisecond.
+    int state = focused_named(d, focused, &re);
+    while (state < 2 && now_ns() < end) {
+        struct pollfd p = {ConnectionNumber(d), POLLIN, 0};
+        if (!XPending(d)) poll(&p, 1, state == 1 ? 1 : 100);
+        int changed = state == 1;
+        while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            if (e.type == PropertyNotify && e.xproperty.atom == focused) changed = 1;
+        }
+        if (changed) state = focused_named(d, focused, &re);
+    }
+    if (state < 2) return 1;
+    printf("%lld %lld\n", sent, now_ns());
+    return 0;
+}
+
+typedef Bool (*damage_query_fn)(Display*, int*, int*);
+typedef XID (*damage_create_fn)(Display*, Drawable, int);
+
+static int frames(Window w, int seconds, const char* key) {
+    void* lib = dlopen("libXdamage.so.1", RTLD_NOW);
+    damage_query_fn query = lib ? (damage_query_fn)dlsym(lib, "XDamageQueryExtension") : NULL;
+    damage_create_fn create = lib ? (damage_create_fn)dlsym(lib, "XDamageCreate") : NULL;
+    Display* d = open_display();
+    if (!d) return 1;
+    int damage_event, damage_error;
+    if (!query || !create || !query(d, &damage_event, &damage_error)) {
+        fprintf(stderr, "no Damage extension\n");
+        return 1;
+    }
+    XSetErrorHandler(ignore_errors);
+    XSelectInput(d, w, StructureNotifyMask);
+    create(d, w, 0 /* XDamageReportRawRectangles: every drawing, each its own event */);
+    XSync(d, False);
+    printf("watching\n");
+    long long sent, last = 0, end = now_ns() + (long long)seconds * 1000000000LL;
+    if (!press_key(d, key, &sent)) return 1;
+    printf("key %lld\n", sent);
+    while (now_ns() < end) {
+        while (XPending(d)) {
+            XEvent e;
+            XNextEvent(d, &e);
+            long long t = now_ns();
+            // XDamageNotifyEvent has its drawable where XAnyEvent has its window.
+            if (e.type == damage_event /* + XDamageNotify, 0 */ && e.xany.window == w) {
+                if (t - last > 2000000) printf("frame %lld\n", t);
+                last = t;
+            } else if ((e.type == UnmapNotify && e.xunmap.window == w) ||
+                       (e.type == DestroyNotify && e.xdestroywindow.window == w)) {
+                printf("gone %lld\n", t);
+                return 0;
+            }
+        }
+        struct pollfd p = {ConnectionNumber(d), POLLIN, 0};
+        poll(&p, 1, 100);
+    }
+    return 1;
+}
+
 // ---- Screenshots -----------------------------------------------------------------
 
 typedef struct {
@@ -347,6 +490,9 @@ int main(int argc, char** argv) {
     if (argc == 3 && strcmp(argv[1], "windows") == 0) return windows(argv[2]);
     if (argc == 3 && strcmp(argv[1], "corners") == 0) return corners(strtoul(argv[2], NULL, 0));
     if (argc == 4 && strcmp(argv[1], "watch-gone") == 0) return watch_gone(strtoul(argv[2], NULL, 0), atoi(argv[3]));
+    if ((argc == 4 || argc == 5) && strcmp(argv[1], "focus-wait") == 0)
+        return focus_wait(argv[2], atoi(argv[3]), argc == 5 ? argv[4] : NULL);
+    if (argc == 5 && strcmp(argv[1], "frames") == 0) return frames(strtoul(argv[2], NULL, 0), atoi(argv[3]), argv[4]);
     if (argc == 3 && strcmp(argv[1], "png-corners") == 0) return png_corners(argv[2]);
     if (argc == 4 && strcmp(argv[1], "png-diff") == 0) return png_diff(argv[2], argv[3]);
     if (argc == 9 && strcmp(argv[1], "png-count") == 0) return png_count(argv[2], argv[3], atoi(argv[4]), argv + 5);

@@ -14,6 +14,12 @@
 #              PCSX2's log as a Play's; Escape back to the launcher, focused
 #              again; Play again, F10 opens PCSX2's pause menu (seen in the
 #              screenshots), whose Close Game brings the launcher back
+#   pad        Play, then Back + Start on PCSX2's own pad (the kernel's,
+#              through uinput, where /dev/uinput exists; else SDL's virtual
+#              gamepad made in PCSX2's SDL3 by the test pad preloaded into
+#              PCSX2 alone, through a stand-in in tools/pcsx2/): PCSX2's
+#              pause menu over the whole output; the pad's D-pad up, A, A
+#              close the game, and the launcher is focused again
 #   not_found  no PCSX2 (its folder hidden): each box is focused, fits the
 #              output, shows, and is answered by Return; then the launcher
 #   first_start  no settings.toml at the Deck's 1280x800: the launcher takes
@@ -41,6 +47,7 @@
 # seed (real_pcsx2_test.sh, whose set-up and helpers this file takes). Each
 # round has its own XDG_RUNTIME_DIR (so its own gamescope-0 socket) and X
 # sockets, and gets the first X display no one holds.
+# Not a round: bench (plain only; scripts/bench) prints figures, see below.
 # Usage: gamescope_test.sh plain|steam ROUND TARBALL   (as root)
 set -u
 mode=$1
@@ -104,7 +111,9 @@ build_shims() {
             gcc -O1 -Wall -Wextra -shared -fPIC -o "$shims.tmp/xwayland_fresh_buffers.so" \
                 "$shims_src/xwayland_fresh_buffers.c" -lwayland-client >>"$shims.tmp/build.log" 2>&1 &&
             gcc -O1 -Wall -Wextra -o "$shims.tmp/gamescope_tools" "$shims_src/gamescope_tools.c" -lX11 -lpng -ldl \
-                >>"$shims.tmp/build.log" 2>&1 || fail "the gamescope shims did not build: $(tail -n 5 "$shims.tmp/build.log")"
+                >>"$shims.tmp/build.log" 2>&1 &&
+            gcc -O1 -Wall -Wextra -o "$shims.tmp/uinput_pad" "$shims_src/uinput_pad.c" >>"$shims.tmp/build.log" 2>&1 ||
+            fail "the gamescope shims did not build: $(tail -n 5 "$shims.tmp/build.log")"
         # Manifest 1.0.0: every loader reads it, sid's too; the loader asks
         # the layer for interface version 2.
         cat >"$shims.tmp/gamescope_layer.json" <<EOF
@@ -228,6 +237,7 @@ start_launcher() {
         gamescope --backend headless -W $width -H $height -w $width -h $height $steam -- \
         env -u VK_ADD_LAYER_PATH -u VK_INSTANCE_LAYERS -u WLR_XWAYLAND \
         PATH=/usr/local/bin:/usr/bin:/bin:/usr/local/games:/usr/games sh -c '
+            env >/tmp/child.env
             echo "$DISPLAY" >/tmp/display
             [ "$1" != steam ] || /tmp/gamescope/gamescope_tools watch "$4" $$ >/tmp/watcher.out 2>&1 &
             cd "$2" && "$3" >/tmp/zeltor.out 2>&1
@@ -409,17 +419,19 @@ leave_game_with_escape() {  # leave_game_with_escape RUNS
     wait_back "$1" "$started" Escape
 }
 
-# F10 opens PCSX2's pause menu; Up goes to Close Game, Return opens its list
-# (Exit Without Saving focused), Return closes the game. Each key waits for
-# the screenshot that shows the last one's effect: far more changed pixels
-# than the menu's own clock and pulse.
+# OPEN (F10, or Back + Start on the pad) opens PCSX2's pause menu; UP goes to
+# Close Game, SELECT opens its list (Exit Without Saving focused), SELECT (or
+# FINAL, a press that also times) closes the game, the launcher's RUNS-th
+# return. Each press waits for the
+# screenshot that shows the last one's effect: far more changed pixels than
+# the menu's own clock and pulse.
 menu_quiet=3000 menu_change=8000
-close_game_with_menu() {
-    local game menu changes started
+close_game_with_menu() {  # close_game_with_menu RUNS OPEN UP SELECT [FINAL]: commands that press them
+    local runs=$1 open=$2 up=$3 select=$4 final=${5:-$4} game menu changes started
     settled_shot $menu_quiet
     game=$last_shot
-    xdotool key F10
-    wait_for 20 log_has "(VMManager) Pausing..." || fail "F10 did not pause the game"
+    $open
+    wait_for 20 log_has "(VMManager) Pausing..." || fail "'$open' did not pause the game"
     shot_unlike "$game" $((width * height / 20)) "PCSX2's pause menu"
     # Drawn over the whole output: every pixel up to each edge has changed.
     changes=$("$shims/gamescope_tools" png-diff "$game" "$last_shot")
@@ -429,18 +441,18 @@ close_game_with_menu() {
     settled_shot $menu_quiet
     menu=$last_shot
     expect_fills_output "$(game_window)" "$menu" "PCSX2's pause menu"
-    xdotool key Up
-    shot_unlike "$menu" $menu_change "Up in the pause menu"
-    echo "Up: $("$shims/gamescope_tools" png-diff "$menu" "$last_shot")"
+    $up
+    shot_unlike "$menu" $menu_change "'$up' in the pause menu"
+    echo "$up: $("$shims/gamescope_tools" png-diff "$menu" "$last_shot")"
     settled_shot $menu_quiet
     menu=$last_shot
-    xdotool key Return
+    $select
     shot_unlike "$menu" $menu_change "Close Game's list"
-    echo "Return on Close Game: $("$shims/gamescope_tools" png-diff "$menu" "$last_shot")"
+    echo "$select on Close Game: $("$shims/gamescope_tools" png-diff "$menu" "$last_shot")"
     settled_shot $menu_quiet
     started=$(date +%s%N)
-    xdotool key Return
-    wait_back 2 "$started" "Exit Without Saving"
+    $final
+    wait_back "$runs" "$started" "$select on Exit Without Saving"
 }
 
 round_game() {
@@ -462,7 +474,71 @@ round_game() {
     echo "PCSX2's window at 0,0, ${width}x${height}, focused; its frame on the output"
     leave_game_with_escape 1
     play_in_gamescope
-    close_game_with_menu
+    close_game_with_menu 2 "xdotool key F10" "xdotool key Up" "xdotool key Return"
+    quit_launcher
+}
+
+# ---- PCSX2's own pad ------------------------------------------------------------------
+
+# The pad PCSX2 sees: the kernel's (uinput) on a machine that has
+# /dev/uinput, else SDL's virtual gamepad made inside PCSX2's own SDL3 by the
+# preloaded test pad (real_pcsx2_pad.c). Either is pressed through the
+# commands file of pad_press. PCSX2 is started through the stand-in, which
+# gives the pad's variables to PCSX2 alone: the launcher's own SDL never has
+# the preloaded pad.
+pad_kind=shim
+[ -c /dev/uinput ] && pad_kind=uinput
+start_pad() {
+    : >"$work/pad-commands"
+    : >"$work/pad-seen"
+    chmod 0644 "$work/pad-commands"
+    chmod 0666 "$work/pad-seen"
+    if [ $pad_kind = uinput ]; then
+        "$shims/uinput_pad" "$work/pad-commands" "$work/pad-seen" >"$work/uinput.out" 2>&1 &
+        busy="${busy:-} $!"
+        wait_for 30 grep -q '^ready ' "$work/uinput.out" || fail "the uinput pad: $(tr '\n' ' ' <"$work/uinput.out")"
+        # No udev in the root: SDL then watches /dev/input itself.
+        pcsx2_stand_in 'export SDL_JOYSTICK_DISABLE_UDEV=1'
+        echo "pad: the kernel's, through uinput ($(sed -n 's/^ready //p' "$work/uinput.out"))"
+    else
+        build_test_pad
+        chmod 0644 "$work/pad.so"
+        pcsx2_stand_in 'export LD_PRELOAD=/tmp/pad.so ZELTOR_PAD_COMMANDS=/tmp/pad-commands ZELTOR_PAD_SEEN=/tmp/pad-seen'
+        echo "pad: SDL's virtual gamepad, made in PCSX2's own SDL3 by the test pad preloaded into PCSX2 (no /dev/uinput here)"
+    fi
+}
+# The session's process of this name, seen from the host.
+session_process() {
+    local pid
+    for pid in $(pgrep -x "$1"); do
+        below_session "$pid" && echo "$pid" && return 0
+    done
+    return 1
+}
+# PCSX2 has the pad as SDL-0; the preloaded one is in PCSX2's process and
+# not in the launcher's.
+expect_pcsx2_pad() {
+    wait_for 30 log_has "Controller SDL-0 connected." || fail "PCSX2 did not see the test pad as SDL-0"
+    [ $pad_kind = shim ] || return 0
+    local pcsx2 launcher
+    pcsx2=$(session_process pcsx2-qt) && launcher=$(session_process zeltor) || fail "no PCSX2 or launcher process"
+    grep -qF /tmp/pad.so "/proc/$pcsx2/maps" || fail "PCSX2 (pid $pcsx2) has not loaded the test pad"
+    grep -qF /tmp/pad.so "/proc/$launcher/maps" && fail "the launcher (pid $launcher) has loaded the test pad"
+    echo "PCSX2 has the test pad as SDL-0 (loaded in PCSX2, pid $pcsx2; not in the launcher, pid $launcher)"
+}
+
+# Play, then Back + Start on PCSX2's pad opens its pause menu; the pad's
+# D-pad up and A, A close the game: the launcher is back and focused.
+round_pad() {
+    new_gs_session pad entry
+    start_pad
+    start_launcher
+    wait_launcher
+    play_in_gamescope
+    expect_loaded_game_file
+    expect_profile_loaded
+    expect_pcsx2_pad
+    close_game_with_menu 1 "pad_press 4 6" pad_up pad_a
     quit_launcher
 }
 
@@ -580,6 +656,16 @@ round_not_first_start() {
     echo "gamescope at 1920x1080: render_scale = 6 in settings.toml; no first-start line"
 }
 
+# PCSX2 found first in tools/pcsx2/ beside the game, the first place the
+# launcher looks: a stand-in that runs these shell lines, then execs the
+# real /usr/games/pcsx2-qt with the same arguments.
+pcsx2_stand_in() {  # pcsx2_stand_in LINE...
+    mkdir -p "$work/zeltor/tools/pcsx2" &&
+        printf '%s\n' '#!/bin/sh' "$@" 'exec /usr/games/pcsx2-qt "$@"' >"$work/zeltor/tools/pcsx2/pcsx2-qt" &&
+        chmod 0755 "$work/zeltor/tools/pcsx2/pcsx2-qt" && chown -R 1000:1000 "$work/zeltor/tools" ||
+        fail "the stand-in PCSX2 in tools/pcsx2/"
+}
+
 # ---- Play's feedback ------------------------------------------------------------------
 
 # The launcher's starting frame: its green title in the band it is drawn in,
@@ -596,17 +682,13 @@ black_pixels() { "$shims/gamescope_tools" png-count "$1" 000000 4 0 0 $((width -
 starting_frame() { [ "$(title_pixels "$1")" -ge 600 ] && [ "$(button_pixels "$1")" = 0 ]; }
 
 # PCSX2 started through a stand-in that waits, before it becomes the real
-# one, until the test has seen the starting frame: tools/pcsx2/pcsx2-qt
-# beside the game, the first place the launcher looks.
+# one, until the test has seen the starting frame.
 round_starting_frame() {
     new_gs_session starting_frame entry
     rm -f "$work/release" "$work/held"
-    mkdir -p "$work/zeltor/tools/pcsx2" && mkfifo -m 0666 "$work/release" || fail "the stand-in's FIFO"
-    printf '%s\n' '#!/bin/sh' '# Held for a game start only, until the test lets it go.' \
-        'case " $* " in *" -batch "*) : >/tmp/held && read -r _ </tmp/release ;; esac' \
-        'exec /usr/games/pcsx2-qt "$@"' >"$work/zeltor/tools/pcsx2/pcsx2-qt"
-    chmod 0755 "$work/zeltor/tools/pcsx2/pcsx2-qt"
-    chown -R 1000:1000 "$work/zeltor/tools"
+    mkfifo -m 0666 "$work/release" || fail "the stand-in's FIFO"
+    pcsx2_stand_in '# Held for a game start only, until the test lets it go.' \
+        'case " $* " in *" -batch "*) : >/tmp/held && read -r _ </tmp/release ;; esac'
     start_launcher
     wait_launcher
     settled_shot
@@ -701,6 +783,168 @@ round_browser() {
     quit_launcher
 }
 
+# ---- Figures (scripts/bench; not a test) -------------------------------------------------
+
+# In plain gamescope, idle stand-in BIOS, as the real rounds' bench: times
+# to game, what the starting frame adds, and the way back to the launcher.
+# Clocks are CLOCK_REALTIME in ns throughout: the host's date +%s%N, the
+# tools' clocks in the root and wait-line's all read the same one.
+
+# What gamescope gives its children (for PCSX2 started directly beside the
+# launcher, as the launcher's PCSX2 has it).
+gamescope_child_env() {
+    grep -E '^(XDG_CURRENT_DESKTOP|XDG_SESSION_TYPE|GAMESCOPE_[A-Z0-9_]*|STEAM_[A-Z0-9_]*|ENABLE_GAMESCOPE_WSI|SDL_[A-Z0-9_]*)=[^ ]*$' \
+        "$work/child.env" | tr '\n' ' '
+}
+# The clock of the first line "WORD CLOCK" of a tool's output.
+clock_of() { sed -n "s/^$1 \([0-9]*\)$/\1/p" "$2" | head -n 1; }
+ms_between() { echo $((($2 - $1) / 1000000)); }
+# ms with a tenth, for what lasts less than a frame or two.
+ms1_between() { awk "BEGIN {printf \"%.1f\", ($2 - $1) / 1e6}"; }
+
+# From just before COMMAND (or from the key the tool presses) until
+# gamescope shows the launcher with the keyboard, from its X events, in
+# $back_ms; empty when that did not come within 10 s.
+back_ms=""
+timed_back() {  # timed_back KEY | timed_back - COMMAND...
+    local key=$1 pid started=""
+    shift
+    [ "$key" = - ] && key=""
+    rm -f "$work/focus"
+    IN_ROOT_LIMIT=30 gs_in_root /tmp/gamescope/gamescope_tools focus-wait "^$launcher_title\$" 10 ${key:+"$key"} \
+        >"$work/focus" 2>&1 &
+    pid=$!
+    wait_for 30 grep -qsx watching "$work/focus" || fail "the focus tool: $(tr '\n' ' ' <"$work/focus")"
+    [ -n "$key" ] || started=$(date +%s%N)
+    "$@"
+    back_ms=""
+    wait "$pid" || return 1
+    local line
+    line=$(sed -n 2p "$work/focus")
+    [ -n "$key" ] && started=${line% *}
+    back_ms=$(ms_between "$started" "${line#* }")
+}
+
+# Escape in PCSX2 until the launcher is back and focused; pressed again only
+# when the launcher did not come (a PCSX2 just started may miss it). Its
+# time from the press that took, into $back_ms.
+bench_escape() {  # bench_escape RUNS
+    local attempt
+    for attempt in 1 2 3; do
+        timed_back Escape && break
+        [ $attempt -lt 3 ] || fail "the launcher did not come back after Escape"
+    done
+    wait_for 60 sh -c "[ \$(grep -cF '$back_line' '$zlog') -ge $1 ]" || fail "no return logged after Escape"
+}
+
+row=()
+# One Play: Return (pressed by the frames tool) to PCSX2's "VM subsystems
+# initialized"; the launcher's presents after the key and its window's end;
+# then Escape back. Into $row: "PLAY PRESS_FRAME STARTING_FRAME GONE BACK": ms
+# from the key to the line, from the key to the present before the last,
+# the last present (the starting frame) after that one, the window's end
+# after the last present (tenths), and Escape to the launcher focused.
+gs_bench_launcher_run() {
+    local runs=$1 window t0 t1 presents gone count
+    wait_launcher
+    window=$(launcher_window)
+    rm -f "$log" "$work/frames"
+    sleep 1  # as in run_bench: the launcher just shown takes keys
+    IN_ROOT_LIMIT=90 gs_in_root /tmp/gamescope/gamescope_tools frames "$window" 60 Return >"$work/frames" 2>&1 &
+    local frames=$!
+    t1=$($python "$tools" wait-line "$log" "VM subsystems initialized" 120) || fail "PCSX2 did not boot"
+    wait "$frames" || fail "the launcher's window did not go after Return: $(tr '\n' ' ' <"$work/frames")"
+    t0=$(clock_of key "$work/frames")
+    gone=$(clock_of gone "$work/frames")
+    mapfile -t presents < <(sed -n 's/^frame \([0-9]*\)$/\1/p' "$work/frames")
+    count=${#presents[@]}
+    [ "$count" -ge 2 ] || fail "fewer than two presents between Return and the window's end: $(tr '\n' ' ' <"$work/frames")"
+    wait_for 60 gamescope_focused "$(game_window)" || fail "gamescope did not focus PCSX2's window"
+    bench_escape "$runs"
+    row=("$(ms_between "$t0" "$t1")" "$(ms1_between "$t0" "${presents[count - 2]}")"
+        "$(ms1_between "${presents[count - 2]}" "${presents[count - 1]}")" "$(ms1_between "${presents[count - 1]}" "$gone")"
+        "$back_ms")
+}
+
+# PCSX2 started directly in the same gamescope, beside the launcher, with
+# gamescope's variables: from its exec to the same line, into $direct_ms.
+direct_ms=""
+gs_bench_direct_run() {
+    local t0 t1 pid window attempt
+    rm -f "$log" "$work/t0"
+    IN_ROOT_LIMIT=120 IN_ROOT_ENV="$(gamescope_child_env)" gs_in_root sh -c \
+        'date +%s%N >/tmp/t0; exec pcsx2-qt -nogui -batch -fullscreen -- /tmp/zeltor/Zeltor.iso' >/dev/null 2>&1 &
+    pid=$!
+    t1=$($python "$tools" wait-line "$log" "VM subsystems initialized" 120) || fail "PCSX2 did not boot"
+    t0=$(cat "$work/t0")
+    wait_for 30 has_window 'SLES-80417' || fail "no game window"
+    window=$(find_window 'SLES-80417')
+    wait_for 60 gamescope_focused "$window" || fail "gamescope did not focus PCSX2's window"
+    for attempt in 1 2 3 4 5 6; do
+        xdotool key Escape
+        wait_for 10 sh -c "! kill -0 $pid 2>/dev/null" && break
+    done
+    wait "$pid"
+    sleep 1
+    direct_ms=$(ms_between "$t0" "$t1")
+}
+
+median_of() { printf '%s\n' "$@" | sort -g | sed -n "$((($# + 1) / 2))p"; }
+met() {  # met VALUE LIMIT
+    awk "BEGIN {exit !($1 < $2)}" && echo met || echo "not met"
+}
+
+run_gs_bench() {
+    [ "$mode" = plain ] || fail "the figures are taken in plain gamescope"
+    new_gs_session bench idle
+    start_launcher
+    wait_launcher
+    local runs=0 i play=() press=() starting=() gone=() escape=() direct=()
+    # Two unmeasured runs first, then the two alternated.
+    runs=$((runs + 1))
+    gs_bench_launcher_run $runs
+    gs_bench_direct_run
+    for i in 1 2 3 4 5; do
+        runs=$((runs + 1))
+        gs_bench_launcher_run $runs
+        play+=("${row[0]}") press+=("${row[1]}") starting+=("${row[2]}") gone+=("${row[3]}") escape+=("${row[4]}")
+        gs_bench_direct_run
+        direct+=("$direct_ms")
+    done
+    quit_launcher
+    local p d s
+    p=$(median_of "${play[@]}") d=$(median_of "${direct[@]}") s=$(median_of "${starting[@]}")
+    echo "gamescope: Play (Return) to 'VM subsystems initialized': ${play[*]} ms, median $p ms"
+    echo "gamescope: PCSX2 started directly (exec) to the same line:  ${direct[*]} ms, median $d ms"
+    echo "gamescope: ratio: $(awk "BEGIN {printf \"%.3f\", $p / $d}") (goal: at most 1.05)"
+    echo "gamescope: the starting frame, its present after the present before it: ${starting[*]} ms, median $s ms" \
+        "(goal: at most one frame, 16.7 ms at 60 Hz: $(met "$s" 16.7); the press's own frame, from the key:" \
+        "${press[*]} ms, median $(median_of "${press[@]}") ms; the window's end after the starting frame:" \
+        "${gone[*]} ms)"
+    echo "gamescope: back to the launcher, focused, after Escape: ${escape[*]} ms, median $(median_of "${escape[@]}")" \
+        "ms (goal: under 1 s: $(met "$(median_of "${escape[@]}")" 1000))"
+
+    # The pad's way back: Back + Start, D-pad up, A, A, timed from the last A
+    # written for the pad (the preloaded pad looks every 20 ms).
+    new_gs_session bench_pad entry
+    start_pad
+    start_launcher
+    wait_launcher
+    local pad=()
+    for i in 1 2 3 4 5; do
+        # Each PCSX2's preloaded pad reads the commands from the start.
+        [ $pad_kind = uinput ] || { : >"$work/pad-commands" && : >"$work/pad-seen"; }
+        play_in_gamescope
+        [ "$i" -gt 1 ] || expect_pcsx2_pad
+        close_game_with_menu "$i" "pad_press 4 6" pad_up pad_a "timed_back - pad_a"
+        [ -n "$back_ms" ] || fail "the launcher was not focused within 10 s of the pad's A"
+        pad+=("$back_ms")
+    done
+    quit_launcher
+    echo "gamescope: back to the launcher, focused, after the pad's Close Game (A on Exit Without Saving):" \
+        "${pad[*]} ms, median $(median_of "${pad[@]}") ms (goal: under 1 s: $(met "$(median_of "${pad[@]}")" 1000))"
+}
+
 check_machine
 # PCSX2's -testconfig, should the seed need making, runs on an Xvfb of the host.
 start_x
@@ -716,6 +960,8 @@ first_start) round_first_start ;;
 not_first_start) round_not_first_start ;;
 starting_frame) round_starting_frame ;;
 browser) round_browser ;;
+pad) round_pad ;;
+bench) run_gs_bench ;;
 *) fail "unknown round $round" ;;
 esac
 [ "${ZELTOR_GAMESCOPE_KEEP_SHOTS:-0}" = 1 ] && keep_shots
