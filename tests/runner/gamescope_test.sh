@@ -916,7 +916,11 @@ run_gs_bench() {
     p=$(median_of "${play[@]}") d=$(median_of "${direct[@]}") s=$(median_of "${starting[@]}")
     echo "gamescope: Play (Return) to 'VM subsystems initialized': ${play[*]} ms, median $p ms"
     echo "gamescope: PCSX2 started directly (exec) to the same line:  ${direct[*]} ms, median $d ms"
-    echo "gamescope: ratio: $(awk "BEGIN {printf \"%.3f\", $p / $d}") (goal: at most 1.05)"
+    # The launcher's window is destroyed as SDL does it here, not withdrawn
+    # first as on a desktop: SDL's wait on gamescope (up to 100 ms) is what
+    # keeps the starting frame up.
+    echo "gamescope: ratio: $(awk "BEGIN {printf \"%.3f\", $p / $d}") (no goal of its own: the 1.05 is" \
+        "the pair's without gamescope; the window's end below is in it)"
     echo "gamescope: the starting frame, its present after the present before it: ${starting[*]} ms, median $s ms" \
         "(goal: at most one frame, 16.7 ms at 60 Hz: $(met "$s" 16.7); the press's own frame, from the key:" \
         "${press[*]} ms, median $(median_of "${press[@]}") ms; the window's end after the starting frame:" \
