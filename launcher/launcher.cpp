@@ -1,5 +1,6 @@
 // The launcher window: set-up, the frame loop and teardown of one call.
-// Nothing of it survives the call; teardown releases in reverse order.
+// Teardown releases in reverse order; nothing survives the call but, after a
+// Play, SDL's sound, ended once the game runs (finish_launcher_teardown).
 
 #include "launcher/launcher.h"
 
