@@ -254,8 +254,9 @@ struct HostWindowWatch {
 };
 bool host_start_window_watch(uint32_t process_id, int poll_ms, HostWindow (*changed)(void* context), void* context,
                              HostWindowWatch* watch);
-// Tells the watch to stop and returns once its thread has ended, so changed is
-// never called again. Harmless on a watch that is not running.
+// Tells the watch to stop and returns once its thread is done with it (ended;
+// on Linux, parked for the next watch), so changed is never called again.
+// Harmless on a watch that is not running.
 void host_stop_window_watch(HostWindowWatch* watch);
 
 // ---- The launcher's own window ---------------------------------------------------

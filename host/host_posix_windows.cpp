@@ -14,8 +14,10 @@
 #include <xcb/xcb.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -257,14 +259,31 @@ void host_window_class(HostWindow window, char* out, size_t cap) {
 
 namespace {
 
+// One thread runs every watch of the process in turn, parked between them. A
+// thread made for each game would take, with its first allocation, another of
+// glibc's malloc arenas (whichever the rasteriser's threads of the last
+// window had left free) and leave its X connection's buffers resident in
+// each, some 40 KiB a game until every arena had had its turn. Kept for the
+// process, as its X connection is, it keeps to one arena.
 struct Watch {
-    pthread_t thread;
-    int wake[2];  // the stop writes a byte; the thread polls the other end
     std::atomic<bool> stop{false};
     int poll_ms;
     HostWindow (*changed)(void* context);
     void* context;
 };
+
+struct Watcher {
+    std::mutex lock;
+    std::condition_variable turn;
+    Watch* current = nullptr;  // the watch the thread runs, null while parked
+    int wake[2] = {-1, -1};    // a stop writes a byte; the thread polls the other end
+};
+
+// Never destroyed: the parked thread waits on it until the process ends.
+Watcher* watcher() {
+    static Watcher* w = new Watcher;
+    return w;
+}
 
 void select_events(Connection* x, xcb_window_t window, uint32_t mask) {
     // Unchecked: a window that is already gone answers with an error event,
@@ -292,19 +311,27 @@ bool concerns_watch(const Connection* x, const xcb_generic_event_t* event, xcb_w
 }
 
 // Without a desktop connection there is nothing to watch: wait for the stop.
-void wait_for_stop(Watch* watch) {
+void wait_for_stop(Watch* watch, int wake) {
     while (!watch->stop.load()) {
-        struct pollfd fd = {watch->wake[0], POLLIN, 0};
+        struct pollfd fd = {wake, POLLIN, 0};
         poll(&fd, 1, -1);
     }
 }
 
-void* watch_main(void* raw) {
-    Watch* watch = static_cast<Watch*>(raw);
+// A connection that failed, or a display that was not there, is tried anew
+// by the next watch.
+void drop_connection() {
+    Connection& x = t_connection;
+    if (x.c) xcb_disconnect(x.c);
+    x = Connection();
+}
+
+void run_watch(Watch* watch, int wake) {
     Connection* x = connection();
     if (!x) {
-        wait_for_stop(watch);
-        return nullptr;
+        drop_connection();
+        wait_for_stop(watch, wake);
+        return;
     }
     const uint32_t kSearchMask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     const uint32_t kFollowMask = XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -335,14 +362,64 @@ void* watch_main(void* raw) {
         }
         if (due) continue;
         if (xcb_connection_has_error(x->c)) {
-            wait_for_stop(watch);
-            break;
+            drop_connection();
+            wait_for_stop(watch, wake);
+            return;
         }
-        struct pollfd fds[2] = {{xcb_get_file_descriptor(x->c), POLLIN, 0}, {watch->wake[0], POLLIN, 0}};
+        struct pollfd fds[2] = {{xcb_get_file_descriptor(x->c), POLLIN, 0}, {wake, POLLIN, 0}};
         int ready = poll(fds, 2, followed != XCB_NONE ? -1 : watch->poll_ms);
         if (ready == 0) due = true;
     }
+    // Parked, the connection hears of nothing; events already on their way
+    // are passed over by the next watch's first look.
+    if (followed != XCB_NONE) select_events(x, followed, 0);
+    select_events(x, x->root, 0);
+    xcb_flush(x->c);
+}
+
+void* watcher_main(void*) {
+    Watcher* w = watcher();
+    for (;;) {
+        Watch* watch = nullptr;
+        {
+            std::unique_lock<std::mutex> hold(w->lock);
+            w->turn.wait(hold, [&] { return w->current != nullptr; });
+            watch = w->current;
+        }
+        // The last stop's byte may have come after that watch had ended;
+        // left there, it would wake every poll of this one. A byte of this
+        // watch's own stop comes after its flag, which the watch looks at
+        // before each poll.
+        char bytes[16];
+        while (read(w->wake[0], bytes, sizeof bytes) > 0) {
+        }
+        run_watch(watch, w->wake[0]);
+        std::lock_guard<std::mutex> hold(w->lock);
+        w->current = nullptr;
+        w->turn.notify_all();
+    }
     return nullptr;
+}
+
+// Starts the thread on the first watch; false when it cannot be.
+bool watcher_ready(Watcher* w) {
+    if (w->wake[0] >= 0) return true;
+    int wake[2];
+    if (pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) return false;
+    pthread_attr_t attr;
+    pthread_attr_init(&attr);
+    pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED);
+    pthread_t thread;
+    w->wake[0] = wake[0];
+    w->wake[1] = wake[1];
+    const bool started = pthread_create(&thread, &attr, watcher_main, nullptr) == 0;
+    pthread_attr_destroy(&attr);
+    if (!started) {
+        close(wake[0]);
+        close(wake[1]);
+        w->wake[0] = w->wake[1] = -1;
+    }
+    return started;
 }
 
 }  // namespace
@@ -351,20 +428,16 @@ bool host_start_window_watch(uint32_t /*process_id*/, int poll_ms, HostWindow (*
                              void* context, HostWindowWatch* out) {
     if (!out || !changed) return false;
     out->handle = 0;
+    Watcher* w = watcher();
+    std::lock_guard<std::mutex> hold(w->lock);
+    // One watch at a time, as the game start runs them.
+    if (w->current != nullptr || !watcher_ready(w)) return false;
     Watch* watch = new Watch;
     watch->poll_ms = poll_ms > 0 ? poll_ms : 1;
     watch->changed = changed;
     watch->context = context;
-    if (pipe2(watch->wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-        delete watch;
-        return false;
-    }
-    if (pthread_create(&watch->thread, nullptr, watch_main, watch) != 0) {
-        close(watch->wake[0]);
-        close(watch->wake[1]);
-        delete watch;
-        return false;
-    }
+    w->current = watch;
+    w->turn.notify_all();
     out->handle = static_cast<uint64_t>(reinterpret_cast<uintptr_t>(watch));
     return true;
 }
@@ -373,14 +446,15 @@ void host_stop_window_watch(HostWindowWatch* handle) {
     if (!handle || !handle->handle) return;
     Watch* watch = reinterpret_cast<Watch*>(static_cast<uintptr_t>(handle->handle));
     handle->handle = 0;
+    Watcher* w = watcher();
     watch->stop.store(true);
     const char byte = 1;
     ssize_t written;
     do {
-        written = write(watch->wake[1], &byte, 1);
+        written = write(w->wake[1], &byte, 1);
     } while (written < 0 && errno == EINTR);
-    pthread_join(watch->thread, nullptr);
-    close(watch->wake[0]);
-    close(watch->wake[1]);
+    std::unique_lock<std::mutex> hold(w->lock);
+    w->turn.wait(hold, [&] { return w->current != watch; });
+    hold.unlock();
     delete watch;
 }

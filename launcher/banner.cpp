@@ -79,8 +79,12 @@ void draw_left_banner(LauncherState& state) {
                                       0xff160c06, 0xff0e0804);
         const ImVec2 pos = ImGui::GetWindowPos();
         const ImVec2 size = ImGui::GetWindowSize();
+        // Ends at the window's edge, which the child reaches past: no vertex
+        // outside the window (see the border in frame.cpp).
+        const float edge = ImGui::GetIO().DisplaySize.y;
+        const float bottom = pos.y + size.y < edge ? pos.y + size.y : edge;
         if (pos.x + size.x > w)
-            draw->AddRectFilled(ImVec2(w, pos.y), ImVec2(pos.x + size.x, pos.y + size.y),
+            draw->AddRectFilled(ImVec2(w, pos.y), ImVec2(pos.x + size.x, bottom),
                                 ImGui::GetColorU32(ImGuiCol_ChildBg));
     }
 

@@ -25,16 +25,23 @@ void draw_launcher_main(LauncherState& state) {
                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
                      ImGuiWindowFlags_NoBringToFrontOnFocus | ImGuiWindowFlags_NoBackground);
     // Without a background Dear ImGui leaves out the window's border too; it
-    // is drawn here as Dear ImGui draws it, unclipped by the window padding.
+    // is drawn here, unclipped by the window padding, on the pixels Dear
+    // ImGui's outline would fill (the theme's windows are square). Not as that
+    // outline: its smoothing fringe lies outside the window, and a vertex
+    // outside sends the frame through llvmpipe's clipping, whose code Mesa
+    // builds again for each window and never frees (a page a showing).
     const ImGuiStyle& style = ImGui::GetStyle();
     if (style.WindowBorderSize > 0.0f) {
-        const ImVec2 pos = ImGui::GetWindowPos();
-        const ImVec2 size = ImGui::GetWindowSize();
+        const ImVec2 a = ImGui::GetWindowPos();
+        const ImVec2 b(a.x + ImGui::GetWindowSize().x, a.y + ImGui::GetWindowSize().y);
+        const float t = style.WindowBorderSize;
+        const ImU32 colour = ImGui::GetColorU32(ImGuiCol_Border);
         ImDrawList* draw = ImGui::GetWindowDrawList();
         draw->PushClipRectFullScreen();
-        draw->AddRect(pos, ImVec2(pos.x + size.x, pos.y + size.y),
-                      ImGui::GetColorU32(ImGuiCol_Border), style.WindowRounding, 0,
-                      style.WindowBorderSize);
+        draw->AddRectFilled(a, ImVec2(b.x, a.y + t), colour);
+        draw->AddRectFilled(ImVec2(a.x, b.y - t), b, colour);
+        draw->AddRectFilled(ImVec2(a.x, a.y + t), ImVec2(a.x + t, b.y - t), colour);
+        draw->AddRectFilled(ImVec2(b.x - t, a.y + t), ImVec2(b.x, b.y - t), colour);
         draw->PopClipRect();
     }
 
@@ -49,7 +56,20 @@ void draw_launcher_main(LauncherState& state) {
     // the tab's own region when it has to.
     ImGui::BeginChild("RightPanel", ImVec2(state.rightPanelWidth, static_cast<float>(state.height)),
                       ImGuiChildFlags_None,
-                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse);
+                      ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoScrollWithMouse |
+                          ImGuiWindowFlags_NoBackground);
+    // Its background is drawn here as Dear ImGui draws it, but ends at the
+    // window's edge: no vertex outside the window (see the border above).
+    {
+        const ImGuiWindow* panel = ImGui::GetCurrentWindow();
+        const float bottom = panel->Pos.y + panel->Size.y;
+        const ImVec2 end(panel->Pos.x + panel->Size.x,
+                         bottom < io.DisplaySize.y ? bottom : io.DisplaySize.y);
+        ImDrawList* draw = ImGui::GetWindowDrawList();
+        draw->PushClipRect(panel->ParentWindow->ClipRect.Min, panel->ParentWindow->ClipRect.Max);
+        draw->AddRectFilled(panel->Pos, end, ImGui::GetColorU32(ImGuiCol_ChildBg));
+        draw->PopClipRect();
+    }
     // With a controller attached, navigation stays in this panel, where all
     // the items are: at start-up the main window has the focus, and a click or
     // tap on the banner or a card moves it to a window with nothing to reach.

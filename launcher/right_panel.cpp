@@ -14,16 +14,27 @@ void draw_stripes(const LauncherState& state) {
     const float x0 = right_panel_x + state.rightPanelWidth - m.stripeAnchorInset;
     const float top = 0.0f;
     const float bottom = m.stripeHeight;
+    // They come down from the window's top edge, and the panel's clip shows
+    // them from its own top: they start there, along the same edges. From the
+    // window's edge, their smoothing fringe would lie outside the window (see
+    // the border in frame.cpp).
+    const float cut = ImGui::GetWindowPos().y;
+    const auto at_cut = [&](float x_top, float x_bottom) {
+        return ImVec2(x_top + (x_bottom - x_top) * (cut - top) / (bottom - top), cut);
+    };
     ImDrawList* draw = ImGui::GetWindowDrawList();
-    draw->AddTriangleFilled(ImVec2(x0 + m.stripeWidth, top), ImVec2(x0 + m.stripePairWidth, top),
+    draw->AddTriangleFilled(at_cut(x0 + m.stripeWidth, x0 + m.itemSpacing),
+                            at_cut(x0 + m.stripePairWidth, x0 + m.itemSpacing),
                             ImVec2(x0 + m.itemSpacing, bottom), 0xf076e600);
-    draw->AddTriangleFilled(ImVec2(x0 + m.stripePairWidth, top), ImVec2(x0 + m.itemSpacing, bottom),
-                            ImVec2(x0 - m.itemSpacing, bottom), 0xf076e600);
-    draw->AddTriangleFilled(ImVec2(x0 + m.stripeHeight, top), ImVec2(x0 + m.stripeOuterEdge, top),
+    draw->AddQuadFilled(at_cut(x0 + m.stripePairWidth, x0 + m.itemSpacing),
+                        ImVec2(x0 + m.itemSpacing, bottom), ImVec2(x0 - m.itemSpacing, bottom),
+                        at_cut(x0 + m.stripePairWidth, x0 - m.itemSpacing), 0xf076e600);
+    draw->AddTriangleFilled(at_cut(x0 + m.stripeHeight, x0 + m.stripePairWidth),
+                            at_cut(x0 + m.stripeOuterEdge, x0 + m.stripePairWidth),
                             ImVec2(x0 + m.stripePairWidth, bottom), 0xf053c800);
-    draw->AddTriangleFilled(ImVec2(x0 + m.stripeOuterEdge, top),
-                            ImVec2(x0 + m.stripePairWidth, bottom),
-                            ImVec2(x0 + m.stripeWidth, bottom), 0xf053c800);
+    draw->AddQuadFilled(at_cut(x0 + m.stripeOuterEdge, x0 + m.stripePairWidth),
+                        ImVec2(x0 + m.stripePairWidth, bottom), ImVec2(x0 + m.stripeWidth, bottom),
+                        at_cut(x0 + m.stripeOuterEdge, x0 + m.stripeWidth), 0xf053c800);
 }
 
 // The selected tab's contents below the tab row: in the panel as they are
