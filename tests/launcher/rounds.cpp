@@ -75,7 +75,7 @@ std::vector<std::pair<std::string, std::string>> rounds_environment(XSession& x,
 }
 
 bool play_rounds(XSession& x, pid_t pid, int rounds, const std::string& log, std::vector<RoundUsage>* usage,
-                 std::string* failure) {
+                 std::string* failure, int rest_from) {
     usage->clear();
     for (int round = 1; round <= rounds; ++round) {
         if (!wait_for_launcher(x, failure)) {
@@ -86,6 +86,15 @@ bool play_rounds(XSession& x, pid_t pid, int rounds, const std::string& log, std
         if (!read_round_usage(pid, &now)) {
             *failure = "the program ended in round " + std::to_string(round);
             return false;
+        }
+        if (rest_from > 0 && round > rest_from) {
+            const RoundUsage& rest = (*usage)[rest_from - 1];
+            wait_until(
+                [&] {
+                    return !read_round_usage(pid, &now) ||
+                           (now.descriptors <= rest.descriptors && now.threads <= rest.threads);
+                },
+                kLong);
         }
         usage->push_back(now);
         if (round == rounds) break;

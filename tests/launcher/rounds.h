@@ -29,6 +29,10 @@ std::vector<std::pair<std::string, std::string>> rounds_environment(XSession& x,
 // presses Escape after the last, which quits it; the caller waits for it.
 // usage gets one entry per round, read when that round's launcher has drawn
 // its first frame. log is the program's event log, which tells when a game
-// round has ended. On false, failure says what went wrong.
+// round has ended. On false, failure says what went wrong. From round
+// rest_from on (1 is the first; 0: never), a round whose descriptors or
+// threads are above that round's is read again until they are not, for at
+// most 30 s: the launcher may hold a file open for a moment while it shows
+// (its look at PCSX2's set-up), and what it never gives back stays counted.
 bool play_rounds(XSession& x, pid_t pid, int rounds, const std::string& log, std::vector<RoundUsage>* usage,
-                 std::string* failure);
+                 std::string* failure, int rest_from = 0);

@@ -55,7 +55,7 @@ TEST_F(LauncherRounds, DescriptorsAndThreadsStayFlat) {
                               path("zeltor.out")));
     std::vector<RoundUsage> usage;
     std::string failure;
-    ASSERT_TRUE(play_rounds(x, program.pid(), kRounds, "zeltor_debug.log", &usage, &failure))
+    ASSERT_TRUE(play_rounds(x, program.pid(), kRounds, "zeltor_debug.log", &usage, &failure, kSettlingRounds))
         << failure << "\n" << read_file("zeltor.out");
     int code = -1;
     ASSERT_TRUE(program.wait_exit(30000, &code)) << "the program did not end on Escape";
