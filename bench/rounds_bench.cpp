@@ -132,6 +132,9 @@ int main(int argc, char** argv) {
         snprintf(text[1], sizeof text[1], "%d / %d", b0.threads, b1.threads);
         snprintf(label, sizeof label, "threads, round %d / %d", kSettlingRounds, rounds);
         printf("%-54s %14s %14s\n", label, text[0], text[1]);
+        const double ratio = bare.growth_kib > 0 ? launcher.growth_kib / bare.growth_kib : 0.0;
+        printf("goal: growth per round / bare at most 1.50 over 200 rounds: %.2f over %d, %s\n", ratio, rounds,
+               ratio <= 1.50 ? "met" : "not met");
         status = 0;
     }
     x.stop();
