@@ -1,6 +1,7 @@
 // The launcher window: set-up, the frame loop and teardown of one call.
 // Teardown releases in reverse order; nothing survives the call but, after a
-// Play, SDL's sound, ended once the game runs (finish_launcher_teardown).
+// Play, SDL itself (its window gone), ended once the game runs
+// (finish_launcher_teardown).
 
 #include "launcher/launcher.h"
 
@@ -31,8 +32,8 @@
 
 namespace {
 
-// SDL's sound, left running by a Play's teardown until the game has started.
-bool g_sound_left = false;
+// SDL (its window gone), left by a Play's teardown until the game has started.
+bool g_sdl_left = false;
 
 constexpr const char* kWindowTitle = "Zeltor: Vornhal - PS2 Native PC Recomp Launcher";
 
@@ -479,10 +480,10 @@ void hand_back(const LauncherState& state, char* path, size_t capacity, LaunchRe
 }  // namespace
 
 void finish_launcher_teardown() {
-    if (!g_sound_left) return;
-    g_sound_left = false;
+    if (!g_sdl_left) return;
+    g_sdl_left = false;
     SDL_Quit();
-    timing_mark("sound_ended");
+    timing_mark("sdl_ended");
 }
 
 int run_launcher(char* path, size_t capacity, LaunchRequest* request) {
@@ -592,13 +593,12 @@ int run_launcher(char* path, size_t capacity, LaunchRequest* request) {
     SDL_DestroyWindow(state.window);
     if (state.result == 0) timing_mark("window_destroyed");
     if (state.result == 0 && request != nullptr) {
-        // SDL's sound ends after the game has started: its end can wait on
-        // the sound driver's own threads (ALSA's device watch sleeps 100 ms
-        // at a time), and the player is waiting for the game.
-        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER);
-        g_sound_left = true;
+        // SDL ends after the game has started: its end can wait on the sound
+        // driver's own threads (ALSA's device watch sleeps 100 ms at a time),
+        // and the player is waiting for the game. In one SDL_Quit: ended part
+        // by part, SDL left some 90 KiB more resident after every game.
+        g_sdl_left = true;
         request->emulator_started = finish_launcher_teardown;
-        timing_mark("video_ended");
     } else {
         SDL_Quit();
     }

@@ -150,10 +150,10 @@ TEST_F(RunLauncher, ReturnPlaysAValidDisc) {
     EXPECT_EQ(request.settings.render_scale, 3);
     EXPECT_EQ(request.settings.aspect_ratio, 1);
     EXPECT_EQ(request.settings.volume_master, 100);
-    // The window and the controllers are gone; SDL's sound is left for once
-    // the game runs, which the request's call ends.
+    // The window is gone; SDL itself is left for once the game runs, which
+    // the request's call ends.
+    EXPECT_TRUE(x.window_gone(kTitle));
     EXPECT_EQ(request.emulator_started, &finish_launcher_teardown);
-    EXPECT_EQ(SDL_WasInit(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER), 0u);
     EXPECT_NE(SDL_WasInit(SDL_INIT_AUDIO), 0u);
     request.emulator_started();
     EXPECT_EQ(SDL_WasInit(0), 0u);
