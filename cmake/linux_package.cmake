@@ -2,7 +2,9 @@
 # and the C++ runtime linked in, its fonts with their licence, an icon, the
 # desktop entry's installer, the players' read-me and the third-party notices.
 # Its tests (preset linux) check what it needs and run it in a minimal Debian.
-set(ZELTOR_FONT_DIR "/usr/share/fonts/truetype/lato" CACHE PATH "Folder holding Lato-Bold.ttf and Lato-Regular.ttf")
+# The Latin part of Debian's Lato, as the set-up makes it (scripts/setup.sh).
+set(ZELTOR_LATIN_FONT_DIR "${PROJECT_SOURCE_DIR}/assets/fonts" CACHE PATH
+    "Folder holding LatoLatin-Bold.ttf and LatoLatin-Regular.ttf")
 set(ZELTOR_FONT_LICENSE "/usr/share/doc/fonts-lato/copyright" CACHE FILEPATH "Licence text of the Lato fonts")
 
 # Debian's libFLAC reads Ogg FLAC too; its static library needs libogg's.
@@ -28,8 +30,8 @@ add_custom_command(OUTPUT ${_tarball}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${_stage}/assets/fonts ${_stage}/assets/img
     COMMAND ${CMAKE_STRIP} -o ${_stage}/zeltor $<TARGET_FILE:zeltor>
     COMMAND ${CMAKE_STRIP} -o ${_stage}/zeltor-graphics-check $<TARGET_FILE:zeltor-graphics-check>
-    COMMAND ${CMAKE_COMMAND} -E copy ${ZELTOR_FONT_DIR}/Lato-Bold.ttf ${_stage}/assets/fonts/LatoLatin-Bold.ttf
-    COMMAND ${CMAKE_COMMAND} -E copy ${ZELTOR_FONT_DIR}/Lato-Regular.ttf ${_stage}/assets/fonts/LatoLatin-Regular.ttf
+    COMMAND ${CMAKE_COMMAND} -E copy ${ZELTOR_LATIN_FONT_DIR}/LatoLatin-Bold.ttf ${_stage}/assets/fonts/LatoLatin-Bold.ttf
+    COMMAND ${CMAKE_COMMAND} -E copy ${ZELTOR_LATIN_FONT_DIR}/LatoLatin-Regular.ttf ${_stage}/assets/fonts/LatoLatin-Regular.ttf
     COMMAND ${CMAKE_COMMAND} -E copy ${ZELTOR_FONT_LICENSE} ${_stage}/assets/fonts/OFL.txt
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/assets/img/README.txt ${_stage}/assets/img/README.txt
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/zeltor.png ${_stage}/zeltor.png
@@ -45,7 +47,8 @@ add_custom_command(OUTPUT ${_tarball}
     COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/package ${CMAKE_COMMAND} -E tar czf ${_tarball} zeltor
     DEPENDS zeltor zeltor-graphics-check ${PROJECT_SOURCE_DIR}/packaging/README-linux.txt ${PROJECT_SOURCE_DIR}/packaging/zeltor.png
             ${PROJECT_SOURCE_DIR}/packaging/install-desktop-entry.sh ${PROJECT_SOURCE_DIR}/packaging/third_party_notices.sh
-            ${PROJECT_SOURCE_DIR}/assets/img/README.txt
+            ${PROJECT_SOURCE_DIR}/assets/img/README.txt ${ZELTOR_LATIN_FONT_DIR}/LatoLatin-Bold.ttf
+            ${ZELTOR_LATIN_FONT_DIR}/LatoLatin-Regular.ttf
     COMMENT "Packing zeltor-linux-x64.tar.gz"
     VERBATIM)
 add_custom_target(linux_package ALL DEPENDS ${_tarball})

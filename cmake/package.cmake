@@ -1,7 +1,9 @@
 # zeltor-windows-x64.zip: the program and the graphics look's child, its fonts with their licence, a read-me
 # for players and the third-party notices. The .exe is linked statically and
 # needs no DLLs.
-set(ZELTOR_FONT_DIR "/usr/share/fonts/truetype/lato" CACHE PATH "Folder holding Lato-Bold.ttf and Lato-Regular.ttf")
+# The Latin part of Debian's Lato, as the set-up makes it (scripts/setup.sh).
+set(ZELTOR_LATIN_FONT_DIR "${PROJECT_SOURCE_DIR}/assets/fonts" CACHE PATH
+    "Folder holding LatoLatin-Bold.ttf and LatoLatin-Regular.ttf")
 set(ZELTOR_FONT_LICENSE "/usr/share/doc/fonts-lato/copyright" CACHE FILEPATH "Licence text of the Lato fonts")
 
 set(_stage ${CMAKE_BINARY_DIR}/package/zeltor)
@@ -11,8 +13,8 @@ add_custom_command(OUTPUT ${_zip}
     COMMAND ${CMAKE_COMMAND} -E make_directory ${_stage}/assets/fonts ${_stage}/assets/img
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:zeltor> ${_stage}/zeltor.exe
     COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:zeltor-graphics-check> ${_stage}/zeltor-graphics-check.exe
-    COMMAND ${CMAKE_COMMAND} -E copy ${ZELTOR_FONT_DIR}/Lato-Bold.ttf ${_stage}/assets/fonts/LatoLatin-Bold.ttf
-    COMMAND ${CMAKE_COMMAND} -E copy ${ZELTOR_FONT_DIR}/Lato-Regular.ttf ${_stage}/assets/fonts/LatoLatin-Regular.ttf
+    COMMAND ${CMAKE_COMMAND} -E copy ${ZELTOR_LATIN_FONT_DIR}/LatoLatin-Bold.ttf ${_stage}/assets/fonts/LatoLatin-Bold.ttf
+    COMMAND ${CMAKE_COMMAND} -E copy ${ZELTOR_LATIN_FONT_DIR}/LatoLatin-Regular.ttf ${_stage}/assets/fonts/LatoLatin-Regular.ttf
     COMMAND ${CMAKE_COMMAND} -E copy ${ZELTOR_FONT_LICENSE} ${_stage}/assets/fonts/OFL.txt
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/README.txt ${_stage}/README.txt
     COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/assets/img/README.txt ${_stage}/assets/img/README.txt
@@ -26,6 +28,7 @@ add_custom_command(OUTPUT ${_zip}
             "winpthreads=mingw-w64-x86-64-dev"
     COMMAND ${CMAKE_COMMAND} -E chdir ${CMAKE_BINARY_DIR}/package ${CMAKE_COMMAND} -E tar cf ${_zip} --format=zip zeltor
     DEPENDS zeltor zeltor-graphics-check ${PROJECT_SOURCE_DIR}/packaging/README.txt ${PROJECT_SOURCE_DIR}/assets/img/README.txt
+            ${ZELTOR_LATIN_FONT_DIR}/LatoLatin-Bold.ttf ${ZELTOR_LATIN_FONT_DIR}/LatoLatin-Regular.ttf
             ${PROJECT_SOURCE_DIR}/packaging/third_party_notices.sh
     COMMENT "Packing zeltor-windows-x64.zip"
     VERBATIM)

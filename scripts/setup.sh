@@ -24,20 +24,33 @@ zeltor_install_packages() {
 
 # dpkg-dev unpacks Dear ImGui's source package (imgui.sh).
 ZELTOR_BUILD_PACKAGES=(cmake ninja-build g++ pkg-config libsdl2-dev libx11-dev libxcb1-dev libgl-dev libsimpleini-dev
-    zlib1g-dev liblz4-dev liblzma-dev libzstd-dev libflac-dev fonts-lato dpkg-dev libvulkan-dev)
+    zlib1g-dev liblz4-dev liblzma-dev libzstd-dev libflac-dev fonts-lato fonttools dpkg-dev libvulkan-dev)
 ZELTOR_RUN_PACKAGES=(zenity)
 # libwayland-dev: the headers of the Game Mode rounds' Xwayland preload.
 ZELTOR_TEST_PACKAGES=(googletest libgtest-dev libgmock-dev libpng-dev xvfb xauth x11-utils xdotool genisoimage xorriso
     mame-tools openbox procps clang libclang-rt-14-dev libvulkan1 mesa-vulkan-drivers libwayland-dev)
 ZELTOR_BENCH_PACKAGES=(libbenchmark-dev)
 
-# The launcher loads its fonts from assets/fonts; we link Debian's Lato rather
-# than ship font files.
-zeltor_link_fonts() {
-    local dir="$ZELTOR_ROOT/assets/fonts"
-    mkdir -p "$dir"
-    ln -sf /usr/share/fonts/truetype/lato/Lato-Bold.ttf "$dir/LatoLatin-Bold.ttf"
-    ln -sf /usr/share/fonts/truetype/lato/Lato-Regular.ttf "$dir/LatoLatin-Regular.ttf"
+# The launcher loads its fonts from assets/fonts: LatoLatin, the Latin part of
+# Lato, which holds every text the launcher writes. We make it from Debian's
+# Lato rather than ship font files. The whole of Lato is ten times the bytes,
+# read again for each of the five sizes at every start; pyftsubset keeps the
+# outlines and metrics of what it keeps as they are. Made again when the
+# Latin's ranges or Debian's files change.
+ZELTOR_FONT_UNICODES="U+0020-007E,U+00A0-024F,U+2000-206F,U+20AC,U+2122"
+zeltor_make_fonts() {
+    local dir="$ZELTOR_ROOT/assets/fonts" lato=/usr/share/fonts/truetype/lato style out stamp
+    mkdir -p "$dir" || return 1
+    stamp="$ZELTOR_FONT_UNICODES $(cat "$lato/Lato-Bold.ttf" "$lato/Lato-Regular.ttf" | md5sum | cut -d' ' -f1)"
+    [ "$(cat "$dir/.made-from" 2>/dev/null)" = "$stamp" ] && [ -f "$dir/LatoLatin-Bold.ttf" ] &&
+        [ -f "$dir/LatoLatin-Regular.ttf" ] && return 0
+    for style in Bold Regular; do
+        out="$dir/LatoLatin-$style.ttf"
+        rm -f "$out" "$out.tmp"
+        pyftsubset "$lato/Lato-$style.ttf" --unicodes="$ZELTOR_FONT_UNICODES" --output-file="$out.tmp" \
+            2>/dev/null && mv "$out.tmp" "$out" || { echo "LatoLatin-$style.ttf was not made"; return 1; }
+    done
+    echo "$stamp" >"$dir/.made-from"
 }
 
 source "$ZELTOR_ROOT/scripts/sid.sh"

@@ -61,10 +61,8 @@ protected:
     void SetUp() override {
         LauncherFrameTest::SetUp();
         fs::create_directories("assets/fonts");
-        fs::create_symlink("/usr/share/fonts/truetype/lato/Lato-Bold.ttf",
-                           "assets/fonts/LatoLatin-Bold.ttf");
-        fs::create_symlink("/usr/share/fonts/truetype/lato/Lato-Regular.ttf",
-                           "assets/fonts/LatoLatin-Regular.ttf");
+        fs::create_symlink(LATO_DIR "/LatoLatin-Bold.ttf", "assets/fonts/LatoLatin-Bold.ttf");
+        fs::create_symlink(LATO_DIR "/LatoLatin-Regular.ttf", "assets/fonts/LatoLatin-Regular.ttf");
         // The locator's first candidate: the stand-in emulator.
         fs::create_directories("tools/pcsx2");
         fs::create_symlink(FAKE_EMULATOR_PATH, "tools/pcsx2/pcsx2-qt");

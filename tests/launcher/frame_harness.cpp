@@ -14,9 +14,10 @@
 
 namespace {
 
-// Debian's Lato; the build names the folder (under Wine it is on drive Z:).
-const char* const kLatoBold = LATO_DIR "/Lato-Bold.ttf";
-const char* const kLatoRegular = LATO_DIR "/Lato-Regular.ttf";
+// The fonts the set-up makes, as the packages ship them; the build names
+// the folder (under Wine it is on drive Z:).
+const char* const kLatoBold = LATO_DIR "/LatoLatin-Bold.ttf";
+const char* const kLatoRegular = LATO_DIR "/LatoLatin-Regular.ttf";
 
 void take_texts(void* context, const char* text) {
     *static_cast<std::string*>(context) += text;

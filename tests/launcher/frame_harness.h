@@ -41,7 +41,7 @@ protected:
     void TearDown() override;
 
     // A context and a state as the launcher's start-up makes them, for a
-    // display of width x height (fonts from Debian's Lato when present).
+    // display of width x height (the set-up's fonts when present).
     // with_fonts false: no font file, Dear ImGui's built-in font only.
     void open(int width, int height, bool with_fonts = true);
     void close();

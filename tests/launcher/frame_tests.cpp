@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "host/host.h"
 #include "common/text.h"
 #include "disc/disc.h"
+#include "launcher/browser.h"
 #include "launcher/launcher_state.h"
 #include "launcher/picker.h"
 #include "settings/settings.h"
@@ -355,6 +357,55 @@ TEST_F(LauncherFrame, WithoutFontFilesEverythingIsDrawnInTheBuiltInFont) {
         // The tab buttons keep their height of 36 x scale.
         const ItemRect r = item(tabs[tab]);
         EXPECT_FLOAT_EQ(r.max.y - r.min.y, 36.0f);
+    }
+}
+
+// Codepoints the frames asked a font for that it does not hold (Dear ImGui
+// draws its fallback glyph for them), at the sizes the launcher uses.
+std::string glyphs_missing(const LauncherState& state) {
+    std::string missing;
+    for (ImFont* font : {state.fontTitle, state.fontLarge, state.fontHeading, state.fontBody, state.fontSmall}) {
+        if (font == nullptr) continue;
+        const ImFontBaked* baked = font->GetFontBaked(font->LegacySize);
+        // Dear ImGui's mark for a codepoint looked up and not found.
+        const ImU16 kNotFound = 0xFFFE;
+        for (int c = 0; c < baked->IndexLookup.Size; ++c)
+            if (baked->IndexLookup[c] == kNotFound && c != IM_UNICODE_CODEPOINT_INVALID) {
+                char line[48];
+                snprintf(line, sizeof line, " U+%04X at %.0f px", c, static_cast<double>(font->LegacySize));
+                missing += line;
+            }
+    }
+    return missing;
+}
+
+// The shipped fonts are Lato's Latin part only: every text the launcher
+// writes itself must be in it, on every tab, with the game's disc and
+// without, and in its image browser (listing its own folder).
+TEST_F(LauncherFrame, EveryTextIsInTheShippedFonts) {
+    ASSERT_TRUE(make_game_iso("game.iso"));
+    for (const bool with_disc : {false, true}) {
+        state = LauncherState{};
+        state.settings = default_settings();
+        if (with_disc) {
+            copy_text(state.imagePath, sizeof state.imagePath, "game.iso");
+            ASSERT_TRUE(validate_disc_image(state.imagePath, &state.disc));
+        }
+        open(1920, 1080);
+        ASSERT_TRUE(fonts_from_files) << "the set-up makes the fonts (scripts/setup.sh)";
+        for (int tab = 0; tab < 5; ++tab) {
+            state.currentTab = tab;
+            frame();
+        }
+        // In the disc's folder, this test's own: no name of the machine's.
+        if (with_disc) {
+            state.currentTab = 0;
+            open_browser(state, BrowserStart::Usual);
+            ASSERT_TRUE(browser_listed());
+            frame();
+        }
+        EXPECT_EQ(glyphs_missing(state), "") << (with_disc ? "with the disc" : "without a disc");
+        close();
     }
 }
 

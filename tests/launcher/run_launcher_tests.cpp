@@ -191,8 +191,8 @@ protected:
         LauncherFrameTest::SetUp();
         namespace fs = std::filesystem;
         fs::create_directories("assets/fonts");
-        fs::create_symlink(LATO_DIR "/Lato-Bold.ttf", "assets/fonts/LatoLatin-Bold.ttf");
-        fs::create_symlink(LATO_DIR "/Lato-Regular.ttf", "assets/fonts/LatoLatin-Regular.ttf");
+        fs::create_symlink(LATO_DIR "/LatoLatin-Bold.ttf", "assets/fonts/LatoLatin-Bold.ttf");
+        fs::create_symlink(LATO_DIR "/LatoLatin-Regular.ttf", "assets/fonts/LatoLatin-Regular.ttf");
         ASSERT_TRUE(x.start(1920, 1080)) << "Xvfb or openbox failed to start";
         env.set("DISPLAY", x.display_name());
     }

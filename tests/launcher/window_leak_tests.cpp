@@ -69,8 +69,8 @@ protected:
         TempDirTest::SetUp();
         // Fonts, a banner picture and the disc: every part of the set-up runs.
         fs::create_directories("assets/fonts");
-        fs::create_symlink(LATO_DIR "/Lato-Bold.ttf", "assets/fonts/LatoLatin-Bold.ttf");
-        fs::create_symlink(LATO_DIR "/Lato-Regular.ttf", "assets/fonts/LatoLatin-Regular.ttf");
+        fs::create_symlink(LATO_DIR "/LatoLatin-Bold.ttf", "assets/fonts/LatoLatin-Bold.ttf");
+        fs::create_symlink(LATO_DIR "/LatoLatin-Regular.ttf", "assets/fonts/LatoLatin-Regular.ttf");
         fs::create_directories("assets/img");
         ASSERT_TRUE(write_bmp_file("assets/img/zeltor_poster.bmp", 32, 48, 64,
                                    std::vector<BmpColour>(48 * 64, BmpColour{40, 90, 160, 255})));
