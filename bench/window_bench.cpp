@@ -1,6 +1,7 @@
 // Whole-process window figures of a program against baselines, side by side
 // in one run, on the X display in DISPLAY (scripts/bench starts Xvfb and
-// openbox): start to first presented frame (median of several starts), CPU
+// openbox): start to first presented frame (median of several starts, taken
+// in turn with the baselines'), CPU
 // use and frames while untouched, the time from an input (pointer motion) to
 // the next presented frame, frames and CPU per frame while pointer input keeps
 // coming, peak memory, and CPU use while the window is minimised. Frames are
@@ -150,31 +151,44 @@ FrameCounter* map_counter(const char* path) {
     return map == MAP_FAILED ? nullptr : static_cast<FrameCounter*>(map);
 }
 
-Figures measure(const char* program, const char* cwd, const char* counter_library, int runs) {
+// One start to its first presented frame, in ms; the process is stopped
+// again. Negative when it presented none.
+double one_startup(const char* program, const char* cwd, const char* counter_library) {
+    const std::string counter_file = std::string(cwd) + "/.frame_counter";
+    FrameCounter* counter = map_counter(counter_file.c_str());
+    if (!counter) return -1;
+    const uint64_t t0 = now_ns();
+    const pid_t pid = start(program, cwd, counter_library, counter_file.c_str());
+    double ms = -1;
+    while (now_ns() - t0 < 60000000000ull) {
+        if (counter->first_frame_ns.load() != 0) {
+            ms = static_cast<double>(counter->first_frame_ns.load() - t0) / 1e6;
+            break;
+        }
+        if (waitpid(pid, nullptr, WNOHANG) == pid) break;
+        sleep_ms(1);
+    }
+    stop(pid);
+    munmap(counter, sizeof *counter);
+    return ms;
+}
+
+// The figures but the start-up's, from one start of the program.
+Figures measure(const char* program, const char* cwd, const char* counter_library) {
     Figures f;
     std::string counter_file = std::string(cwd) + "/.frame_counter";
-    std::vector<double> startups;
-    pid_t pid = 0;
-    FrameCounter* counter = nullptr;
-    for (int run = 0; run < runs; ++run) {
-        if (counter) munmap(counter, sizeof *counter);
-        counter = map_counter(counter_file.c_str());
-        if (!counter) return f;
-        uint64_t t0 = now_ns();
-        pid = start(program, cwd, counter_library, counter_file.c_str());
-        while (counter->first_frame_ns.load() == 0 && now_ns() - t0 < 60000000000ull) {
-            if (waitpid(pid, nullptr, WNOHANG) == pid) return f;
-            sleep_ms(1);
-        }
-        if (counter->first_frame_ns.load() == 0) {
-            stop(pid);
-            return f;
-        }
-        startups.push_back(static_cast<double>(counter->first_frame_ns.load() - t0) / 1e6);
-        if (run + 1 < runs) stop(pid);
+    FrameCounter* counter = map_counter(counter_file.c_str());
+    if (!counter) return f;
+    uint64_t t0 = now_ns();
+    pid_t pid = start(program, cwd, counter_library, counter_file.c_str());
+    while (counter->first_frame_ns.load() == 0 && now_ns() - t0 < 60000000000ull) {
+        if (waitpid(pid, nullptr, WNOHANG) == pid) return f;
+        sleep_ms(1);
     }
-    std::sort(startups.begin(), startups.end());
-    f.startup_ms = startups[startups.size() / 2];
+    if (counter->first_frame_ns.load() == 0) {
+        stop(pid);
+        return f;
+    }
 
     Display* d = XOpenDisplay(nullptr);
     Window w = d ? window_of(d, DefaultRootWindow(d), static_cast<unsigned long>(pid),
@@ -506,15 +520,29 @@ int main(int argc, char** argv) {
     int runs = std::max(1, atoi(argv[2]));
     const int count = (argc - 3) / 3;
     std::vector<const char*> names;
+    for (int i = 0; i < count; ++i) names.push_back(argv[3 + i * 3]);
+    // The starts go round the programs, one of each in turn, so that the
+    // machine's drift over the minute falls on all of them alike.
+    std::vector<std::vector<double>> startups(count);
+    for (int run = 0; run < runs; ++run)
+        for (int i = 0; i < count; ++i) {
+            const double ms = one_startup(argv[5 + i * 3], argv[4 + i * 3], library);
+            if (ms < 0) {
+                fprintf(stderr, "window_bench: %s did not present a frame\n", names[i]);
+                return 1;
+            }
+            startups[i].push_back(ms);
+        }
+    // The other figures from one more start of each.
     std::vector<Figures> figures;
     for (int i = 0; i < count; ++i) {
-        const char* name = argv[3 + i * 3];
-        figures.push_back(measure(argv[5 + i * 3], argv[4 + i * 3], library, runs));
-        names.push_back(name);
+        figures.push_back(measure(argv[5 + i * 3], argv[4 + i * 3], library));
         if (!figures.back().ok) {
-            fprintf(stderr, "window_bench: %s did not present a frame\n", name);
+            fprintf(stderr, "window_bench: %s did not present a frame\n", names[i]);
             return 1;
         }
+        std::sort(startups[i].begin(), startups[i].end());
+        figures.back().startup_ms = startups[i][startups[i].size() / 2];
     }
     printf("%-42s", "window figure");
     for (const char* name : names) printf(" %10s", name);
