@@ -24,6 +24,8 @@ FILE* timing_file() {
 }  // namespace
 
 int64_t timing_now_us() {
+    // Nobody asked for marks: no clock to read at every wake of the loop.
+    if (timing_file() == nullptr) return 0;
     return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::system_clock::now().time_since_epoch())
         .count();
@@ -36,7 +38,4 @@ void timing_mark_at(const char* name, int64_t when_us) {
     fflush(file);
 }
 
-void timing_mark(const char* name) {
-    if (timing_file() == nullptr) return;
-    timing_mark_at(name, timing_now_us());
-}
+void timing_mark(const char* name) { timing_mark_at(name, timing_now_us()); }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 
+// The wall clock in microseconds; 0 when no marks are written.
 int64_t timing_now_us();
 void timing_mark(const char* name);
 void timing_mark_at(const char* name, int64_t when_us);
