@@ -60,9 +60,7 @@ class LauncherEndToEnd : public LauncherFrameTest {
 protected:
     void SetUp() override {
         LauncherFrameTest::SetUp();
-        fs::create_directories("assets/fonts");
-        fs::create_symlink(LATO_DIR "/LatoLatin-Bold.ttf", "assets/fonts/LatoLatin-Bold.ttf");
-        fs::create_symlink(LATO_DIR "/LatoLatin-Regular.ttf", "assets/fonts/LatoLatin-Regular.ttf");
+        link_launcher_fonts();
         // The locator's first candidate: the stand-in emulator.
         fs::create_directories("tools/pcsx2");
         fs::create_symlink(FAKE_EMULATOR_PATH, "tools/pcsx2/pcsx2-qt");
@@ -175,11 +173,7 @@ protected:
 
     // The window is up, has the keyboard and shows its first frame.
     void wait_for_launcher() {
-        ASSERT_TRUE(x.wait_for_window(kTitle, &window, kLong)) << read_file("zeltor.out");
-        if (!wait_until([&] { return x.has_focus(window); }, 5000)) {
-            x.xdotool({"windowactivate", "--sync", std::to_string(window)});
-            ASSERT_TRUE(wait_until([&] { return x.has_focus(window); }, kLong));
-        }
+        ASSERT_TRUE(x.wait_for_focused_window(kTitle, &window, kLong)) << read_file("zeltor.out");
         ASSERT_TRUE(wait_until([&] { return near(x.grab().at(12, 12), 10, 20, 38, 4); }, kLong))
             << "banner gradient never drawn: " << describe(x.grab().at(12, 12));
         // The pointer rests over the banner, where it hovers nothing, so that

@@ -38,12 +38,10 @@ bool launcher_drawn(XSession& x) {
 
 bool wait_for_launcher(XSession& x, std::string* failure) {
     Window window = 0;
-    if (!x.wait_for_window(kTitle, &window, kLong)) {
-        *failure = "the launcher did not show";
+    if (!x.wait_for_focused_window(kTitle, &window, kLong)) {
+        *failure = "the launcher did not show or has no keyboard";
         return false;
     }
-    if (!wait_until([&] { return x.has_focus(window); }, 2000))
-        x.xdotool({"windowactivate", "--sync", std::to_string(window)});
     if (!wait_until([&] { return x.has_focus(window) && launcher_drawn(x); }, kLong)) {
         *failure = "the launcher drew no frame or has no keyboard";
         return false;

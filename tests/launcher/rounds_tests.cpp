@@ -30,9 +30,7 @@ class LauncherRounds : public TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        fs::create_directories("assets/fonts");
-        fs::create_symlink(LATO_DIR "/LatoLatin-Bold.ttf", "assets/fonts/LatoLatin-Bold.ttf");
-        fs::create_symlink(LATO_DIR "/LatoLatin-Regular.ttf", "assets/fonts/LatoLatin-Regular.ttf");
+        link_launcher_fonts();
         fs::create_directories("tools/pcsx2");
         fs::create_symlink(FAKE_EMULATOR_PATH, "tools/pcsx2/pcsx2-qt");
         fs::create_directories("config");

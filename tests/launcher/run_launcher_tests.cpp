@@ -75,9 +75,7 @@ protected:
         bool pressed = false;
         std::thread player([&] {
             Window window = 0;
-            if (!x.wait_for_window(kTitle, &window, 30000)) return;
-            if (!wait_until([&] { return x.has_focus(window); }, 5000))
-                x.xdotool({"windowactivate", "--sync", std::to_string(window)});
+            if (!x.wait_for_focused_window(kTitle, &window, 30000)) return;
             wait_until(
                 [&] {
                     const Rgb c = x.grab().at(12, 12);
@@ -189,10 +187,7 @@ class RunLauncherWithController : public LauncherFrameTest {
 protected:
     void SetUp() override {
         LauncherFrameTest::SetUp();
-        namespace fs = std::filesystem;
-        fs::create_directories("assets/fonts");
-        fs::create_symlink(LATO_DIR "/LatoLatin-Bold.ttf", "assets/fonts/LatoLatin-Bold.ttf");
-        fs::create_symlink(LATO_DIR "/LatoLatin-Regular.ttf", "assets/fonts/LatoLatin-Regular.ttf");
+        link_launcher_fonts();
         ASSERT_TRUE(x.start(1920, 1080)) << "Xvfb or openbox failed to start";
         env.set("DISPLAY", x.display_name());
     }
@@ -297,9 +292,7 @@ TEST_F(RunLauncherWithController, DrivesTheLauncherAndPlaysOnAFreshStart) {
     std::thread player([&] {
         if (!wait_until_opened(pad_id) || !set_seen(SDL_CONTROLLER_BUTTON_START, true)) return;
         Window window = 0;
-        if (!x.wait_for_window(kTitle, &window, 30000)) return;
-        if (!wait_until([&] { return x.has_focus(window); }, 5000))
-            x.xdotool({"windowactivate", "--sync", std::to_string(window)});
+        if (!x.wait_for_focused_window(kTitle, &window, 30000)) return;
         if (!wait_until([&] { return first_frame_shown(x); }, 30000) || !past_settling()) return;
         // Taken as a play, Start would have ended the launcher.
         held_start_played = !still_runs();
@@ -369,9 +362,7 @@ TEST_F(RunLauncherWithController, AnAHeldFromTheGamesMenuDoesNotPressPlay) {
     std::thread player([&] {
         if (!wait_until_opened(pad_id)) return;
         Window window = 0;
-        if (!x.wait_for_window(kTitle, &window, 30000)) return;
-        if (!wait_until([&] { return x.has_focus(window); }, 5000))
-            x.xdotool({"windowactivate", "--sync", std::to_string(window)});
+        if (!x.wait_for_focused_window(kTitle, &window, 30000)) return;
         if (!wait_until([&] { return first_frame_shown(x); }, 30000) || !past_settling()) return;
         held_a_played = x.window_gone(kTitle);
         if (held_a_played || !set(SDL_CONTROLLER_BUTTON_A, false)) return;
@@ -547,9 +538,7 @@ TEST_F(RunLauncher, AFoundImageStandsInForAMissingOneWithoutReplacingIt) {
             if (!wait_until([&] { return first_frame_shown(x); }, 30000)) return;
             if (!wait_until([&] { return log_has(image.string()); }, 60000)) return;
             Window window = 0;
-            if (!x.wait_for_window(kTitle, &window, 30000)) return;
-            if (!wait_until([&] { return x.has_focus(window); }, 5000))
-                x.xdotool({"windowactivate", "--sync", std::to_string(window)});
+            if (!x.wait_for_focused_window(kTitle, &window, 30000)) return;
             pressed = x.xdotool({"key", key});
         });
         char path[512] = "";

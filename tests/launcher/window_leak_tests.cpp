@@ -68,9 +68,7 @@ protected:
     void SetUp() override {
         TempDirTest::SetUp();
         // Fonts, a banner picture and the disc: every part of the set-up runs.
-        fs::create_directories("assets/fonts");
-        fs::create_symlink(LATO_DIR "/LatoLatin-Bold.ttf", "assets/fonts/LatoLatin-Bold.ttf");
-        fs::create_symlink(LATO_DIR "/LatoLatin-Regular.ttf", "assets/fonts/LatoLatin-Regular.ttf");
+        link_launcher_fonts();
         fs::create_directories("assets/img");
         ASSERT_TRUE(write_bmp_file("assets/img/zeltor_poster.bmp", 32, 48, 64,
                                    std::vector<BmpColour>(48 * 64, BmpColour{40, 90, 160, 255})));
@@ -94,9 +92,7 @@ protected:
         bool pressed = false;
         std::thread player([&] {
             Window window = 0;
-            if (!x.wait_for_window(kTitle, &window, 30000)) return;
-            if (!wait_until([&] { return x.has_focus(window); }, 5000))
-                x.xdotool({"windowactivate", "--sync", std::to_string(window)});
+            if (!x.wait_for_focused_window(kTitle, &window, 30000)) return;
             if (!wait_until([&] { return g_presented.load() > 0 && x.has_focus(window); }, 30000))
                 return;
             pressed = x.xdotool({"key", key});

@@ -215,6 +215,13 @@ bool XSession::wait_for_window(const std::string& title, Window* window, int tim
         timeout_ms);
 }
 
+bool XSession::wait_for_focused_window(const std::string& title, Window* window, int timeout_ms) {
+    if (!wait_for_window(title, window, timeout_ms)) return false;
+    if (wait_until([&] { return has_focus(*window); }, 5000)) return true;
+    xdotool({"windowactivate", "--sync", std::to_string(*window)});
+    return wait_until([&] { return has_focus(*window); }, timeout_ms);
+}
+
 WindowBox XSession::geometry(Window window) {
     XWindowAttributes a;
     WindowBox box{0, 0, 0, 0};
@@ -368,6 +375,15 @@ void Program::kill_now() {
     int status = 0;
     waitpid(pid_, &status, 0);
     pid_ = 0;
+}
+
+// ---- Files -------------------------------------------------------------------------
+
+void link_launcher_fonts() {
+    namespace fs = std::filesystem;
+    fs::create_directories("assets/fonts");
+    fs::create_symlink(LATO_DIR "/LatoLatin-Bold.ttf", "assets/fonts/LatoLatin-Bold.ttf");
+    fs::create_symlink(LATO_DIR "/LatoLatin-Regular.ttf", "assets/fonts/LatoLatin-Regular.ttf");
 }
 
 // ---- Frames ------------------------------------------------------------------------

@@ -47,6 +47,9 @@ public:
     // Top-level client window with exactly this title, 0 when none.
     Window find_window(const std::string& title);
     bool wait_for_window(const std::string& title, Window* window, int timeout_ms);
+    // The same, then until it has the keyboard, which it is given when the
+    // window manager has not given it within 5 s.
+    bool wait_for_focused_window(const std::string& title, Window* window, int timeout_ms);
     bool window_gone(const std::string& title) { return find_window(title) == 0; }
     // Whether this very window was destroyed, from its DestroyNotify (watch
     // first): the next box may bear the same title, and the X server hands a
@@ -91,6 +94,10 @@ private:
 std::vector<std::string> child_command_line(pid_t parent, const std::string& name);
 
 inline void pause_ms(int milliseconds) { pause_for_ms(milliseconds); }
+
+// assets/fonts in the working folder, where the program finds its fonts:
+// links to the set-up's (LATO_DIR names their folder).
+void link_launcher_fonts();
 
 // A program whose presented frames frames() counts rests: it has drawn none
 // for kRestMs. The frames that settle an event follow one another without a
