@@ -33,22 +33,24 @@ ZELTOR_BENCH_PACKAGES=(libbenchmark-dev)
 
 # The launcher loads its fonts from assets/fonts: LatoLatin, the Latin part of
 # Lato, which holds every text the launcher writes. We make it from Debian's
-# Lato rather than ship font files. The whole of Lato is ten times the bytes,
-# read again for each of the five sizes at every start; pyftsubset keeps the
-# outlines and metrics of what it keeps as they are. Made again when the
-# Latin's ranges or Debian's files change.
+# Lato rather than ship font files (scripts/latin_font.py, with Debian's
+# fontTools, so Debian's Python). The whole of Lato is four times the bytes,
+# read again for each of the five sizes at every start. Made again when the
+# ranges, the script or Debian's files change.
 ZELTOR_FONT_UNICODES="U+0020-007E,U+00A0-024F,U+2000-206F,U+20AC,U+2122"
 zeltor_make_fonts() {
     local dir="$ZELTOR_ROOT/assets/fonts" lato=/usr/share/fonts/truetype/lato style out stamp
     mkdir -p "$dir" || return 1
-    stamp="$ZELTOR_FONT_UNICODES $(cat "$lato/Lato-Bold.ttf" "$lato/Lato-Regular.ttf" | md5sum | cut -d' ' -f1)"
+    stamp="$ZELTOR_FONT_UNICODES $(cat "$ZELTOR_ROOT/scripts/latin_font.py" "$lato/Lato-Bold.ttf" \
+        "$lato/Lato-Regular.ttf" | md5sum | cut -d' ' -f1)"
     [ "$(cat "$dir/.made-from" 2>/dev/null)" = "$stamp" ] && [ -f "$dir/LatoLatin-Bold.ttf" ] &&
         [ -f "$dir/LatoLatin-Regular.ttf" ] && return 0
     for style in Bold Regular; do
         out="$dir/LatoLatin-$style.ttf"
         rm -f "$out" "$out.tmp"
-        pyftsubset "$lato/Lato-$style.ttf" --unicodes="$ZELTOR_FONT_UNICODES" --output-file="$out.tmp" \
-            2>/dev/null && mv "$out.tmp" "$out" || { echo "LatoLatin-$style.ttf was not made"; return 1; }
+        /usr/bin/python3 "$ZELTOR_ROOT/scripts/latin_font.py" "$lato/Lato-$style.ttf" "$out.tmp" \
+            "$ZELTOR_FONT_UNICODES" 2>/dev/null && mv "$out.tmp" "$out" ||
+            { echo "LatoLatin-$style.ttf was not made"; return 1; }
     done
     echo "$stamp" >"$dir/.made-from"
 }
