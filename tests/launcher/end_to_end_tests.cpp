@@ -60,7 +60,7 @@ class LauncherEndToEnd : public LauncherFrameTest {
 protected:
     void SetUp() override {
         LauncherFrameTest::SetUp();
-        link_launcher_fonts();
+        link_launcher_fonts(LATO_DIR);
         // The locator's first candidate: the stand-in emulator.
         fs::create_directories("tools/pcsx2");
         fs::create_symlink(FAKE_EMULATOR_PATH, "tools/pcsx2/pcsx2-qt");

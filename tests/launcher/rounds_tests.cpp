@@ -30,7 +30,7 @@ class LauncherRounds : public TempDirTest {
 protected:
     void SetUp() override {
         TempDirTest::SetUp();
-        link_launcher_fonts();
+        link_launcher_fonts(LATO_DIR);
         fs::create_directories("tools/pcsx2");
         fs::create_symlink(FAKE_EMULATOR_PATH, "tools/pcsx2/pcsx2-qt");
         fs::create_directories("config");

@@ -187,7 +187,7 @@ class RunLauncherWithController : public LauncherFrameTest {
 protected:
     void SetUp() override {
         LauncherFrameTest::SetUp();
-        link_launcher_fonts();
+        link_launcher_fonts(LATO_DIR);
         ASSERT_TRUE(x.start(1920, 1080)) << "Xvfb or openbox failed to start";
         env.set("DISPLAY", x.display_name());
     }

@@ -68,7 +68,7 @@ protected:
     void SetUp() override {
         TempDirTest::SetUp();
         // Fonts, a banner picture and the disc: every part of the set-up runs.
-        link_launcher_fonts();
+        link_launcher_fonts(LATO_DIR);
         fs::create_directories("assets/img");
         ASSERT_TRUE(write_bmp_file("assets/img/zeltor_poster.bmp", 32, 48, 64,
                                    std::vector<BmpColour>(48 * 64, BmpColour{40, 90, 160, 255})));

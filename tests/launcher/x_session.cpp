@@ -379,11 +379,11 @@ void Program::kill_now() {
 
 // ---- Files -------------------------------------------------------------------------
 
-void link_launcher_fonts() {
+void link_launcher_fonts(const std::string& folder) {
     namespace fs = std::filesystem;
     fs::create_directories("assets/fonts");
-    fs::create_symlink(LATO_DIR "/LatoLatin-Bold.ttf", "assets/fonts/LatoLatin-Bold.ttf");
-    fs::create_symlink(LATO_DIR "/LatoLatin-Regular.ttf", "assets/fonts/LatoLatin-Regular.ttf");
+    for (const char* name : {"LatoLatin-Bold.ttf", "LatoLatin-Regular.ttf"})
+        fs::create_symlink(folder + "/" + name, std::string("assets/fonts/") + name);
 }
 
 // ---- Frames ------------------------------------------------------------------------

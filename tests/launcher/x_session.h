@@ -96,8 +96,8 @@ std::vector<std::string> child_command_line(pid_t parent, const std::string& nam
 inline void pause_ms(int milliseconds) { pause_for_ms(milliseconds); }
 
 // assets/fonts in the working folder, where the program finds its fonts:
-// links to the set-up's (LATO_DIR names their folder).
-void link_launcher_fonts();
+// links to LatoLatin-Bold.ttf and LatoLatin-Regular.ttf in folder.
+void link_launcher_fonts(const std::string& folder);
 
 // A program whose presented frames frames() counts rests: it has drawn none
 // for kRestMs. The frames that settle an event follow one another without a
