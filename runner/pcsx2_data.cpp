@@ -148,6 +148,9 @@ bool find_pcsx2_folders(const char* executable, Pcsx2Folders* folders) {
 
 bool create_folder_path(const char* path) {
     if (!path || !path[0]) return false;
+    // Every Play after the first finds the folders there: one call, not one
+    // per level.
+    if (host_create_folder(path)) return true;
     char partial[kPathCapacity];
     size_t length = strlen(path);
     if (length >= sizeof partial) return false;

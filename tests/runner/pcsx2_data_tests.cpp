@@ -333,6 +333,9 @@ TEST_F(Pcsx2DataTest, AFolderPathIsCreatedLevelByLevel) {
     EXPECT_TRUE(create_folder_path((root_ + "/a/b/c").c_str()));
     EXPECT_TRUE(fs::is_directory(root_ + "/a/b/c"));
     EXPECT_TRUE(create_folder_path((root_ + "/a/b/c/").c_str()));
+    // Only the last level missing.
+    EXPECT_TRUE(create_folder_path((root_ + "/a/b/d").c_str()));
+    EXPECT_TRUE(fs::is_directory(root_ + "/a/b/d"));
     EXPECT_TRUE(create_folder_path("relative/one"));
     EXPECT_TRUE(fs::is_directory(root_ + "/relative/one"));
     write_file(root_ + "/file", "");
