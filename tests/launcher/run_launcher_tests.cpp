@@ -72,22 +72,14 @@ protected:
     // Runs the launcher here while another thread presses key once its
     // window shows its first frame.
     int run_pressing(const char* key, char* path, size_t capacity, LaunchRequest* request) {
-        bool pressed = false;
-        std::thread player([&] {
-            Window window = 0;
-            if (!x.wait_for_focused_window(kTitle, &window, 30000)) return;
-            wait_until(
-                [&] {
-                    const Rgb c = x.grab().at(12, 12);
-                    return std::abs(c.r - 10) <= 4 && std::abs(c.g - 20) <= 4 &&
-                           std::abs(c.b - 38) <= 4;
-                },
-                30000);
-            pressed = x.xdotool({"key", key});
-        });
-        const int result = run_launcher(path, capacity, request);
-        player.join();
-        EXPECT_TRUE(pressed);
+        int result = -1;
+        EXPECT_TRUE(x.press_once_shown(
+            kTitle, key,
+            [&] {
+                const Rgb c = x.grab().at(12, 12);
+                return std::abs(c.r - 10) <= 4 && std::abs(c.g - 20) <= 4 && std::abs(c.b - 38) <= 4;
+            },
+            30000, [&] { result = run_launcher(path, capacity, request); }));
         return result;
     }
 
@@ -533,18 +525,12 @@ TEST_F(RunLauncher, AFoundImageStandsInForAMissingOneWithoutReplacingIt) {
         write_file("settings.toml", "render_scale = 3\niso_path = \"" + gone + "\"\n");
         write_file("disc.cfg", gone + "\n");
         fs::remove("zeltor_debug.log");
-        bool pressed = false;
-        std::thread player([&] {
-            if (!wait_until([&] { return first_frame_shown(x); }, 30000)) return;
-            if (!wait_until([&] { return log_has(image.string()); }, 60000)) return;
-            Window window = 0;
-            if (!x.wait_for_focused_window(kTitle, &window, 30000)) return;
-            pressed = x.xdotool({"key", key});
-        });
         char path[512] = "";
         LaunchRequest request{};
-        const int result = run_launcher(path, sizeof path, &request);
-        player.join();
+        int result = -1;
+        const bool pressed = x.press_once_shown(
+            kTitle, key, [&] { return first_frame_shown(x) && log_has(image.string()); }, 60000,
+            [&] { result = run_launcher(path, sizeof path, &request); });
         // As the game's start does once the emulator runs.
         if (request.emulator_started != nullptr) request.emulator_started();
         ASSERT_TRUE(pressed) << read_text_file("zeltor_debug.log");

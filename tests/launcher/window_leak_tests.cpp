@@ -15,7 +15,6 @@
 #include <atomic>
 #include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "common/text.h"
@@ -89,17 +88,9 @@ protected:
     // One showing: the window up, its first frame presented, then key.
     int show_pressing(const char* key, char* path, size_t capacity, LaunchRequest* request) {
         g_presented.store(0);
-        bool pressed = false;
-        std::thread player([&] {
-            Window window = 0;
-            if (!x.wait_for_focused_window(kTitle, &window, 30000)) return;
-            if (!wait_until([&] { return g_presented.load() > 0 && x.has_focus(window); }, 30000))
-                return;
-            pressed = x.xdotool({"key", key});
-        });
-        const int result = run_launcher(path, capacity, request);
-        player.join();
-        EXPECT_TRUE(pressed);
+        int result = -1;
+        EXPECT_TRUE(x.press_once_shown(kTitle, key, [] { return g_presented.load() > 0; }, 30000,
+                                       [&] { result = run_launcher(path, capacity, request); }));
         return result;
     }
 

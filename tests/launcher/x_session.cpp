@@ -19,6 +19,7 @@
 #include <fstream>
 #include <iterator>
 #include <sstream>
+#include <thread>
 
 extern char** environ;
 
@@ -220,6 +221,20 @@ bool XSession::wait_for_focused_window(const std::string& title, Window* window,
     if (wait_until([&] { return has_focus(*window); }, 5000)) return true;
     xdotool({"windowactivate", "--sync", std::to_string(*window)});
     return wait_until([&] { return has_focus(*window); }, timeout_ms);
+}
+
+bool XSession::press_once_shown(const std::string& title, const char* key, const std::function<bool()>& shown,
+                                int timeout_ms, const std::function<void()>& run) {
+    bool ok = false;
+    std::thread player([&] {
+        Window window = 0;
+        if (!wait_for_focused_window(title, &window, 30000)) return;
+        const bool seen = wait_until([&] { return shown() && has_focus(window); }, timeout_ms);
+        ok = xdotool({"key", key}) && seen;
+    });
+    run();
+    player.join();
+    return ok;
 }
 
 WindowBox XSession::geometry(Window window) {

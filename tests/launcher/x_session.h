@@ -50,6 +50,13 @@ public:
     // The same, then until it has the keyboard, which it is given when the
     // window manager has not given it within 5 s.
     bool wait_for_focused_window(const std::string& title, Window* window, int timeout_ms);
+    // Runs run here while another thread waits for the window titled title
+    // to have the keyboard and then, for up to timeout_ms, for shown(), and
+    // presses key once. True when the window showed as asked and the press
+    // was sent; the key is pressed even when shown() never held, so that a
+    // launcher that is up still ends.
+    bool press_once_shown(const std::string& title, const char* key, const std::function<bool()>& shown,
+                          int timeout_ms, const std::function<void()>& run);
     bool window_gone(const std::string& title) { return find_window(title) == 0; }
     // Whether this very window was destroyed, from its DestroyNotify (watch
     // first): the next box may bear the same title, and the X server hands a
