@@ -151,24 +151,35 @@ FrameCounter* map_counter(const char* path) {
     return map == MAP_FAILED ? nullptr : static_cast<FrameCounter*>(map);
 }
 
+// Starts the program and waits, for up to a minute, for its first presented
+// frame, which counter counts: true with the process running and ms the time
+// to that frame; false when it presented none (then it is no longer running).
+bool start_to_first_frame(const char* program, const char* cwd, const char* counter_library,
+                          const std::string& counter_file, FrameCounter* counter, pid_t* pid, double* ms) {
+    const uint64_t t0 = now_ns();
+    *pid = start(program, cwd, counter_library, counter_file.c_str());
+    while (now_ns() - t0 < 60000000000ull) {
+        const uint64_t first = counter->first_frame_ns.load();
+        if (first != 0) {
+            *ms = static_cast<double>(first - t0) / 1e6;
+            return true;
+        }
+        if (waitpid(*pid, nullptr, WNOHANG) == *pid) return false;
+        sleep_ms(1);
+    }
+    stop(*pid);
+    return false;
+}
+
 // One start to its first presented frame, in ms; the process is stopped
 // again. Negative when it presented none.
 double one_startup(const char* program, const char* cwd, const char* counter_library) {
     const std::string counter_file = std::string(cwd) + "/.frame_counter";
     FrameCounter* counter = map_counter(counter_file.c_str());
     if (!counter) return -1;
-    const uint64_t t0 = now_ns();
-    const pid_t pid = start(program, cwd, counter_library, counter_file.c_str());
+    pid_t pid = 0;
     double ms = -1;
-    while (now_ns() - t0 < 60000000000ull) {
-        if (counter->first_frame_ns.load() != 0) {
-            ms = static_cast<double>(counter->first_frame_ns.load() - t0) / 1e6;
-            break;
-        }
-        if (waitpid(pid, nullptr, WNOHANG) == pid) break;
-        sleep_ms(1);
-    }
-    stop(pid);
+    if (start_to_first_frame(program, cwd, counter_library, counter_file, counter, &pid, &ms)) stop(pid);
     munmap(counter, sizeof *counter);
     return ms;
 }
@@ -179,14 +190,10 @@ Figures measure(const char* program, const char* cwd, const char* counter_librar
     std::string counter_file = std::string(cwd) + "/.frame_counter";
     FrameCounter* counter = map_counter(counter_file.c_str());
     if (!counter) return f;
-    uint64_t t0 = now_ns();
-    pid_t pid = start(program, cwd, counter_library, counter_file.c_str());
-    while (counter->first_frame_ns.load() == 0 && now_ns() - t0 < 60000000000ull) {
-        if (waitpid(pid, nullptr, WNOHANG) == pid) return f;
-        sleep_ms(1);
-    }
-    if (counter->first_frame_ns.load() == 0) {
-        stop(pid);
+    pid_t pid = 0;
+    double startup_ms = 0;
+    if (!start_to_first_frame(program, cwd, counter_library, counter_file, counter, &pid, &startup_ms)) {
+        munmap(counter, sizeof *counter);
         return f;
     }
 
